@@ -1,0 +1,59 @@
+#include "LineSettings.h"
+
+namespace LineSettings {
+namespace {
+
+bool tablesFilled = false;
+std::vector<Row> baudTable;
+std::vector<Row> parityTable;
+std::vector<Row> dataBitsTable;
+std::vector<Row> stopBitsTable;
+
+} // namespace
+
+void InitTables() {
+    if (tablesFilled)
+        return;
+    std::int16_t code = 0;
+    for (const char* rate : {"50", "75", "110", "134", "150", "300", "600", "1200", "1800", "2400",
+                             "4800", "7200", "9600", "19200", "38400", "57600", "115200", "230400",
+                             "460800", "921600"})
+        baudTable.push_back({QString::fromLatin1(rate), code++});
+    parityTable = {{QStringLiteral("None"), 0},
+                   {QStringLiteral("Even"), 24},
+                   {QStringLiteral("Odd"), 8},
+                   {QStringLiteral("Mark"), 40},
+                   {QStringLiteral("Space"), 56}};
+    dataBitsTable = {{QStringLiteral("5"), 0},
+                     {QStringLiteral("6"), 1},
+                     {QStringLiteral("7"), 2},
+                     {QStringLiteral("8"), 3}};
+    stopBitsTable = {{QStringLiteral("1"), 0}, {QStringLiteral("2"), 4}};
+    tablesFilled = true;
+}
+
+const std::vector<Row>& BaudTable() {
+    InitTables();
+    return baudTable;
+}
+const std::vector<Row>& ParityTable() {
+    InitTables();
+    return parityTable;
+}
+const std::vector<Row>& DataBitsTable() {
+    InitTables();
+    return dataBitsTable;
+}
+const std::vector<Row>& StopBitsTable() {
+    InitTables();
+    return stopBitsTable;
+}
+
+std::int32_t GetBaudCode(std::int32_t baudrate) {
+    for (const Row& row : BaudTable())
+        if (row.Text.toInt() == baudrate)
+            return row.Code;
+    return -1;
+}
+
+} // namespace LineSettings

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ByteArray.h"
+
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <vector>
+
+class SerialLibrary;
+class TickCounter;
+class UiTimer;
+
+// Owns one serial port. Polls it every 50 ms on a timer its owner lends it
+// and reports a burst once more than GapTime ms of silence have passed.
+class cComm : public QObject {
+    Q_OBJECT
+public:
+    // OpenComm results.
+    static constexpr std::int32_t kOpened = 0;
+    static constexpr std::int32_t kOpenFailed = 1;
+    static constexpr std::int32_t kAlreadyOpen = 2;
+    static constexpr std::int32_t kUnknownBaud = 3;
+
+    static constexpr int kReadBuffSize = 1024;
+    static constexpr int kDataBuffSize = 20480;
+    static constexpr int kMaxPortNumber = 100;
+
+    explicit cComm(SerialLibrary& library, TickCounter& ticks, QObject* parent = nullptr);
+    cComm(); // the real serial library and tick counter
+    ~cComm() override;
+
+    void InitObject(UiTimer* oFrmTimer);
+    std::int32_t GetComPortList(std::vector<std::int32_t>& outComPortList);
+    std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate);
+    void CloseComm();
+    void SendData(const ByteArray& arrData);
+    ByteArray GetData();
+
+    // Drops every byte received but not fetched, including what the port
+    // has not yet handed over, and cancels a pending burst report.
+    void DiscardInput();
+
+    std::int32_t DataLen() const { return DataLen_; }
+    bool PortOpen() const { return PortState.PortOpen; }
+    // The device behind COMn, for tooltips.
+    QString DevicePath(int port) const;
+
+signals:
+    void OnComm();
+    void OnSend(const ByteArray& SendBytes);
+
+private:
+    struct PortStateRecord {
+        bool PortOpen = false;
+        std::int32_t Port = 1;
+        std::int16_t BaudCode = 12;
+        std::int16_t Parity = 0;
+        std::int16_t DataBits = 3;
+        std::int16_t StopBits = 0;
+        std::int16_t HwFlow = 0;
+        std::int16_t SwFlow = 0;
+        std::int16_t DtrState = 1;
+        std::int16_t RtsState = 1;
+    };
+
+    bool SetupPort();
+    void Poll();
+
+    SerialLibrary& library_;
+    TickCounter& ticks_;
+
+    std::vector<char> ReadBuff;
+    std::uint32_t LastRecvTick = 0;
+    bool RecvIdle = true;
+    std::uint32_t GapTime = 100;
+    ByteArray DataBuff;
+    std::int32_t DataLen_ = 0;
+    PortStateRecord PortState;
+    QPointer<UiTimer> oTimer;
+};

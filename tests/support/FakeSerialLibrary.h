@@ -1,0 +1,62 @@
+#pragma once
+
+#include "SerialLibrary.h"
+#include "TickCounter.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+
+// A scripted serial library. Records every call as text ("sio_open(1)",
+// "sio_ioctl(1,12,3)") and answers from tables the test sets up.
+class FakeSerialLibrary : public SerialLibrary {
+public:
+    // Port numbers that sio_open accepts.
+    std::set<int> openable;
+    // Results of the set-up calls, 0 unless a test says otherwise.
+    int ioctlResult = 0, flowResult = 0, dtrResult = 0, rtsResult = 0;
+    // What sio_getbaud answers; < 0 means "the rate sio_ioctl set".
+    int getbaudOverride = -1;
+    int writeTimeout = 0;
+    // Chunks handed out by successive sio_read calls (one chunk per call, cut
+    // to the buffer size); an empty queue reads nothing.
+    std::deque<QByteArray> incoming;
+    // Every byte written, in order.
+    QByteArray written;
+    // Called after each sio_write with the bytes written, so a test can answer.
+    std::function<void(int port, const QByteArray&)> onWrite;
+    QStringList calls;
+
+    void ClearCalls() { calls.clear(); }
+    void Queue(const QByteArray& chunk) { incoming.push_back(chunk); }
+    bool IsOpen(int port) const { return opened.count(port) != 0; }
+
+    int sio_open(int port) override;
+    int sio_close(int port) override;
+    int sio_ioctl(int port, int baud, int mode) override;
+    int sio_flowctrl(int port, int mode) override;
+    int sio_DTR(int port, int mode) override;
+    int sio_RTS(int port, int mode) override;
+    int sio_getbaud(int port) override;
+    int sio_read(int port, char* buf, int len) override;
+    int sio_write(int port, const char* buf, int len) override;
+    int sio_SetWriteTimeouts(int port, int timeoutMs) override;
+    int sio_GetWriteTimeouts(int port, int& timeoutMs) override;
+    QString DevicePath(int port) const override;
+
+private:
+    std::set<int> opened;
+    std::map<int, int> baudOfPort;
+};
+
+// A tick counter the test moves by hand.
+class ManualTickCounter : public TickCounter {
+public:
+    std::uint32_t now = 0;
+    std::uint32_t GetTickCount() override { return now; }
+    void Advance(std::uint32_t ms) { now += ms; }
+};

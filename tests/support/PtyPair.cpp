@@ -1,0 +1,65 @@
+#include "PtyPair.h"
+
+#include <QElapsedTimer>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+PtyPair::PtyPair() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0)
+        return;
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        ::close(master_);
+        master_ = -1;
+        return;
+    }
+    slavePath_ = QString::fromLocal8Bit(ptsname(master_));
+    keepSlave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
+    if (keepSlave_ >= 0) {
+        termios tio{};
+        tcgetattr(keepSlave_, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(keepSlave_, TCSANOW, &tio);
+    }
+}
+
+PtyPair::~PtyPair() {
+    if (keepSlave_ >= 0)
+        ::close(keepSlave_);
+    if (master_ >= 0)
+        ::close(master_);
+}
+
+void PtyPair::Write(const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(master_, bytes.constData() + done,
+                                  static_cast<size_t>(bytes.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+}
+
+QByteArray PtyPair::Read(int want, int timeoutMs) {
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (out.size() < want) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            break;
+        pollfd pfd{master_, POLLIN, 0};
+        if (::poll(&pfd, 1, static_cast<int>(left)) <= 0)
+            break;
+        char buf[512];
+        const ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        out.append(buf, n);
+    }
+    return out;
+}
