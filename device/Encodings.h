@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// Field texts to register words. Each returns nullopt for text that cannot be
+// encoded; the window then tells the technician and sends nothing.
+
+// Offset in degrees, read as an exact decimal (no binary floating point),
+// times ten, halves to even: "1.25" -> 12, "0.25" -> 2, "1.15" -> 12.
+// Accepts tenths in -32768..32767 and returns their 16-bit two's complement.
+std::optional<std::uint16_t> EncodeOffset(const QString& text);
+
+// Station address: a whole number from 0 to 65535.
+std::optional<std::uint16_t> EncodeStation(const QString& text);
+
+// Baud list position 8 ("43000") is not supported by the module's line and
+// is shown as position 5 ("9600"); every other position stands.
+int GuardBaudPosition(int position);
+
+// Tenths of a degree as the fields show them: "25.8", "25", "-1.5", "0.5", "0".
+QString DecimalText(int tenths);

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// The module's registers as the tool reads and writes them. Every 16-bit
+// value goes on the wire high byte first.
+namespace RegisterMap {
+
+constexpr std::uint16_t kStationAddress = 0x0001;
+constexpr std::uint16_t kBaudCode = 0x0003;
+constexpr std::uint16_t kModuleTemperature = 0x0005;
+constexpr std::uint16_t kChannel1Temperature = 0x0028;
+constexpr std::uint16_t kChannel2Temperature = 0x0029;
+constexpr std::uint16_t kChannel1Offset = 0x01F4;
+constexpr std::uint16_t kChannel2Offset = 0x01F5;
+constexpr std::uint16_t kChannel1Type = 0x0258;
+constexpr std::uint16_t kChannel2Type = 0x0259;
+
+// The module's temperature error value (open sensor), in tenths of a degree.
+constexpr std::int16_t kTemperatureError = -2048;
+
+} // namespace RegisterMap
+
+// Request codes left in PendingCmd; the reply is decoded by the code.
+namespace RequestCode {
+constexpr std::int32_t AutoDetect = -1;
+constexpr std::int32_t Write = 0;
+constexpr std::int32_t ReadCH1 = 2;
+constexpr std::int32_t ReadCH2 = 3;
+constexpr std::int32_t ReadBothTemps = 6;
+constexpr std::int32_t ReadModuleTemp = 8;
+constexpr std::int32_t ReadStation = 9;
+constexpr std::int32_t ReadBaud = 10;
+constexpr std::int32_t ReadTypeCH1 = 20;
+constexpr std::int32_t ReadTypeCH2 = 21;
+constexpr std::int32_t ReadBothTypes = 28;
+constexpr std::int32_t ReadOffsetCH1 = 31;
+constexpr std::int32_t ReadOffsetCH2 = 32;
+constexpr std::int32_t ReadBothOffsets = 35;
+} // namespace RequestCode
+
+// The window fields a reply can fill, named as the controls.
+enum class Field { CH1, CH2, NtcTemp, just1, just2, fhGPRSaddr, bt, Array_type_CH1, Array_type_CH2 };
+
+// One read button: its request code, the fields it blanks before sending
+// and the command text it sends (no CRC).
+struct ReadRequest {
+    QString control;  // objectName of the button, e.g. "Command8"
+    std::int32_t code;
+    std::vector<Field> blanks;
+    std::uint16_t firstRegister;
+    std::uint16_t registerCount;
+    QString commandText; // e.g. "00 03 00 28 00 01"
+};
+
+// Every read button of the window.
+const std::vector<ReadRequest>& ReadRequests();
+// The read request of a code, or nullptr (writes, -1, unknown codes).
+const ReadRequest* FindReadRequest(std::int32_t code);
+
+// The text a read writes into a field it blanks: "" for NtcTemp, " " otherwise.
+QString BlankText(Field field);
+
+// Write command texts (no CRC). Values are already-encoded register words.
+QString WriteStationCommand(std::uint16_t address);           // 00 06 00 01 HH LL
+QString WriteBaudCommand(int baudPosition);                    // 00 06 00 03 00 BB
+QString WriteOffsetCommand(int channel, std::uint16_t tenths); // 00 06 01 F4|F5 HH LL
+QString WriteBothOffsetsCommand(std::uint16_t ch1, std::uint16_t ch2);
+QString WriteTypeCommand(int channel, int typePosition);        // 00 06 02 58|59 00 TT
+// 00 10 02 58 00 02 04 00 T1 00 T2: two registers, four data bytes.
+QString WriteBothTypesCommand(int typeCh1, int typeCh2);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ByteArray.h"
+#include "RegisterMap.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// What a reply puts into one field: a text for text boxes, a list position
+// for the drop-down lists (bt, Array_type_CH1, Array_type_CH2).
+struct FieldUpdate {
+    Field field;
+    QString text;
+    int listPosition = -1;
+
+    bool operator==(const FieldUpdate&) const = default;
+};
+
+// Decodes a reply that passed its CRC check, under the request code that was
+// pending. A reply decodes only when it answers that read: function 03, a
+// byte count and a length covering every register asked for. Anything else
+// (writes, exceptions, echoes, short replies) gives no update. List positions
+// the list does not hold are left out, so the list keeps its selection.
+std::vector<FieldUpdate> DecodeReply(std::int32_t pendingCmd, const ByteArray& arrRecv);
