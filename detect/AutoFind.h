@@ -30,6 +30,8 @@ private:
     void oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK);
     void oAC_RecvData(ByteArray& outData, bool& isContinue);
     void oAC_AllOK();
+    // Lets go of the engine; safe inside the engine's own event.
+    void ReleaseEngine();
 
     AutoFindView& view_;
     cComm& oComm_;

@@ -1,0 +1,82 @@
+#include "AutoFind.h"
+
+#include "AutoFindView.h"
+#include "FrameCodec.h"
+#include "UiTimer.h"
+#include "cAutoComm.h"
+#include "cComm.h"
+
+namespace {
+
+// Read registers 0000..0004 of the module at address 00.
+const QString kProbeCommand = QStringLiteral("00 03 00 00 00 05");
+
+} // namespace
+
+AutoFind::AutoFind(AutoFindView& view, cComm& oComm, UiTimer& Timer1, QObject* parent)
+    : QObject(parent), view_(view), oComm_(oComm), Timer1_(Timer1) {}
+
+AutoFind::~AutoFind() = default;
+
+bool AutoFind::Running() const {
+    return oAC != nullptr;
+}
+
+void AutoFind::Command1_Click() {
+    view_.BlankFieldsForSearch();
+    const ByteArray probe = CompleteFrame(kProbeCommand).value_or(ByteArray{});
+    view_.SetAutoFindEnabled(false);
+    view_.SetPendingCmd(-1);
+
+    ReleaseEngine();
+    // Parented to us so that an engine released inside its own event is
+    // still freed if we go first.
+    oAC = std::make_unique<cAutoComm>(this);
+    connect(oAC.get(), &cAutoComm::StartDetect, this, &AutoFind::oAC_StartDetect);
+    connect(oAC.get(), &cAutoComm::EndDetect, this, &AutoFind::oAC_EndDetect);
+    connect(oAC.get(), &cAutoComm::RecvData, this, &AutoFind::oAC_RecvData);
+    connect(oAC.get(), &cAutoComm::AllOK, this, &AutoFind::oAC_AllOK);
+
+    oAC->InitComm(oComm_, Timer1_, probe);
+    oAC->StartAutoDetect();
+}
+
+void AutoFind::oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate) {
+    view_.AppendMonitor(
+        QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(CurCommPort).arg(CurBaudrate));
+}
+
+void AutoFind::oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK) {
+    view_.AppendMonitor(QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3")
+                            .arg(CurCommPort)
+                            .arg(CurBaudrate)
+                            .arg(isOK ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时")));
+}
+
+void AutoFind::oAC_RecvData(ByteArray& outData, bool& isContinue) {
+    view_.AppendMonitor(QStringLiteral("收到: \r\n    ") + oAC->GetHEXString(outData));
+    // Noise, an echo of the probe or half a frame is not the module.
+    isContinue = !oAC->CheckCRC(outData, static_cast<int>(outData.size()));
+    if (isContinue)
+        return;
+    view_.SelectPortByName(QStringLiteral("COM%1").arg(oAC->ComPort()));
+    view_.SelectBaudrate(oAC->Baudrate());
+}
+
+void AutoFind::oAC_AllOK() {
+    view_.AppendMonitor(QStringLiteral("检测完成!"));
+    ReleaseEngine();
+    view_.SetAutoFindEnabled(true);
+}
+
+void AutoFind::ReleaseEngine() {
+    if (!oAC)
+        return;
+    // We may be inside the engine's own event: cut it off from the port
+    // object and the timer now, so that a later burst cannot re-arm the
+    // timer, and free it once it has returned.
+    disconnect(&oComm_, nullptr, oAC.get(), nullptr);
+    disconnect(&Timer1_, nullptr, oAC.get(), nullptr);
+    disconnect(oAC.get(), nullptr, this, nullptr);
+    oAC.release()->deleteLater();
+}

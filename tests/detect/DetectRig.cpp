@@ -1,0 +1,110 @@
+#include "DetectRig.h"
+
+#include "FrameCodec.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::uint32_t kPollMs = 50;
+
+std::uint32_t LineMs(int bytes, int baud) {
+    return static_cast<std::uint32_t>(std::ceil(bytes * 10 * 1000.0 / baud));
+}
+
+} // namespace
+
+DetectRig::DetectRig() {
+    comm.InitObject(&poll);
+    QObject::connect(&Timer1, &UiTimer::Tick, &Timer1, [this] { Timer1.SetEnabled(false); });
+    QObject::connect(&comm, &cComm::OnComm, &comm, [this] { reported_ = true; });
+    lib.onWrite = [this](int port, const QByteArray& bytes) {
+        Answer(port, static_cast<int>(bytes.size()));
+    };
+}
+
+void DetectRig::Answer(int port, int len) {
+    const int baud = lib.sio_getbaud(port);
+    for (const Module& m : modules)
+        if (m.port == port && m.baud == baud)
+            landings_.push_back({ticks.now + LineMs(len, baud) + m.turnaroundMs +
+                                     LineMs(static_cast<int>(m.answer.size()), baud),
+                                 m.answer});
+}
+
+void DetectRig::LandDue(bool all) {
+    auto due = [&](const Landing& l) { return all || l.at <= ticks.now; };
+    for (const Landing& l : landings_)
+        if (due(l))
+            lib.Queue(l.bytes);
+    landings_.erase(std::remove_if(landings_.begin(), landings_.end(), due), landings_.end());
+}
+
+bool DetectRig::FireTimer1() {
+    if (!Timer1.Enabled())
+        return false;
+    Timer1.Fire();
+    return true;
+}
+
+void DetectRig::DeliverBurst() {
+    LandDue(true);
+    poll.Fire();
+    ticks.Advance(150);
+    poll.Fire();
+}
+
+void DetectRig::RunVirtual(std::uint32_t limitMs) {
+    const std::uint32_t end = ticks.now + limitMs;
+    std::optional<std::uint32_t> timerDue, pollDue;
+    if (Timer1.Enabled())
+        timerDue = ticks.now + static_cast<std::uint32_t>(Timer1.Interval());
+    if (poll.Enabled())
+        pollDue = ticks.now + kPollMs;
+    while (timerDue || !landings_.empty()) {
+        std::uint32_t next = end + 1;
+        for (const Landing& l : landings_)
+            next = std::min(next, l.at);
+        if (timerDue)
+            next = std::min(next, *timerDue);
+        if (pollDue)
+            next = std::min(next, *pollDue);
+        if (next > end)
+            return;
+        ticks.now = next;
+        LandDue(false);
+        reported_ = false;
+        // On a tie the reply timer goes first: the hardest case for a reply wait.
+        if (timerDue && *timerDue == next) {
+            timerDue.reset();
+            Timer1.Fire();
+            // A trial's open restarts the poll timer, a failed open stops it.
+            if (comm.PortOpen())
+                pollDue = next + kPollMs;
+            if (!poll.Enabled())
+                pollDue.reset();
+        } else if (pollDue && *pollDue == next) {
+            poll.Fire();
+            pollDue = next + kPollMs;
+        } else {
+            continue;
+        }
+        // Whoever handled the tick or the burst report may have restarted Timer1.
+        if (Timer1.Enabled() && (reported_ || !timerDue))
+            timerDue = next + static_cast<std::uint32_t>(Timer1.Interval());
+        else if (!Timer1.Enabled())
+            timerDue.reset();
+    }
+}
+
+QByteArray ModuleAnswer() {
+    const auto frame =
+        CompleteFrame(QStringLiteral("00 03 0A 00 FA 01 04 01 2C 00 00 00 01")).value();
+    return ToQByteArray(frame);
+}
+
+QByteArray ToQByteArray(const ByteArray& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}

@@ -1,0 +1,279 @@
+#include "DetectRig.h"
+#include "FrameCodec.h"
+#include "cAutoComm.h"
+
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+const ByteArray kProbe = {0x00, 0x03, 0x00, 0x00, 0x00, 0x05, 0x84, 0x18};
+const QList<int> kSupportedRates = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+// The engine on a rig, with every event it raises written down as text.
+struct Search {
+    DetectRig rig;
+    cAutoComm engine;
+    QStringList events;
+    std::function<void(ByteArray&, bool&)> onRecv;
+
+    Search() {
+        QObject::connect(&engine, &cAutoComm::StartDetect, [this](int port, int baud) {
+            events << QStringLiteral("start %1 %2").arg(port).arg(baud);
+        });
+        QObject::connect(&engine, &cAutoComm::EndDetect, [this](int port, int baud, bool ok) {
+            events << QStringLiteral("end %1 %2 %3").arg(port).arg(baud).arg(ok ? "ok" : "timeout");
+        });
+        QObject::connect(&engine, &cAutoComm::RecvData, [this](ByteArray& data, bool& go) {
+            events << QStringLiteral("recv %1 on %2 at %3%4")
+                          .arg(GetHEXString(data))
+                          .arg(engine.ComPort())
+                          .arg(engine.Baudrate())
+                          .arg(rig.comm.PortOpen() ? " (port open)" : "");
+            if (onRecv)
+                onRecv(data, go);
+        });
+        QObject::connect(&engine, &cAutoComm::AllOK, [this] { events << QStringLiteral("allok"); });
+        engine.InitComm(rig.comm, rig.Timer1, kProbe);
+    }
+
+    QStringList Take() {
+        QStringList taken = events;
+        events.clear();
+        return taken;
+    }
+};
+
+QString Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+QStringList SilentTrials(int port, const QList<int>& rates) {
+    QStringList lines;
+    for (int rate : rates)
+        lines << QStringLiteral("start %1 %2").arg(port).arg(rate)
+              << QStringLiteral("end %1 %2 timeout").arg(port).arg(rate);
+    return lines;
+}
+
+} // namespace
+
+class tst_cAutoComm : public QObject {
+    Q_OBJECT
+private slots:
+    void initComm_closesPortAndStopsTimerAt300();
+    void noOpenablePort_sixteenTrialsAt300ThenAllOK();
+    void answerOnCom1At300_endsSearchWithPortClosed();
+    void continueAfterAnswer_nextRateSamePortAfter10ms();
+    void silentPort_everyRateButTheUnknownOneIsTried();
+    void lateReportInsidePause_isOverwrittenAndItsBytesDropped();
+    void moduleAtAnyRate_isCreditedToTheTrialThatDrewIt_data();
+    void moduleAtAnyRate_isCreditedToTheTrialThatDrewIt();
+    void throwingHandlerOfGuardedStep_doesNotStopTheTrial();
+};
+
+void tst_cAutoComm::initComm_closesPortAndStopsTimerAt300() {
+    DetectRig rig;
+    rig.lib.openable = {3};
+    QCOMPARE(rig.comm.OpenComm(3, 9600), cComm::kOpened);
+    rig.Timer1.SetInterval(50);
+    rig.Timer1.SetEnabled(true);
+
+    cAutoComm engine;
+    engine.InitComm(rig.comm, rig.Timer1, kProbe);
+    QVERIFY(!rig.comm.PortOpen());
+    QVERIFY(!rig.lib.IsOpen(3));
+    QVERIFY(!rig.Timer1.Enabled());
+    QCOMPARE(rig.Timer1.Interval(), 300);
+
+    engine.StartAutoDetect();
+    QVERIFY(rig.Timer1.Enabled());
+    QCOMPARE(rig.Timer1.Interval(), 300);
+}
+
+void tst_cAutoComm::noOpenablePort_sixteenTrialsAt300ThenAllOK() {
+    Search s;
+    s.engine.StartAutoDetect();
+    QStringList expected;
+    for (int port = 1; port <= 16; ++port) {
+        s.rig.lib.ClearCalls();
+        QVERIFY(s.rig.FireTimer1());
+        QCOMPARE(s.Take(), SilentTrials(port, {300}));
+        // The port is given up after one attempt to open it.
+        QCOMPARE(s.rig.lib.calls.filter(QStringLiteral("sio_open")),
+                 QStringList{QStringLiteral("sio_open(%1)").arg(port)});
+        QVERIFY(s.rig.Timer1.Enabled());
+        QCOMPARE(s.rig.Timer1.Interval(), 10);
+    }
+    QVERIFY(s.rig.FireTimer1());
+    QCOMPARE(s.Take(), QStringList{"allok"});
+    QVERIFY(!s.rig.Timer1.Enabled());
+    QCOMPARE(s.rig.Timer1.Interval(), 10);
+    QCOMPARE(s.engine.ComPort(), 17);
+}
+
+void tst_cAutoComm::answerOnCom1At300_endsSearchWithPortClosed() {
+    Search s;
+    s.rig.lib.openable = {1};
+    s.rig.modules = {{1, 300, ModuleAnswer()}};
+    s.engine.StartAutoDetect();
+
+    QVERIFY(s.rig.FireTimer1());
+    QCOMPARE(s.Take(), QStringList{"start 1 300"});
+    QCOMPARE(s.rig.lib.written, ToQByteArray(kProbe));
+    QVERIFY(s.rig.lib.calls.contains("sio_ioctl(1,5,3)"));
+    QVERIFY(s.rig.Timer1.Enabled());
+    QCOMPARE(s.rig.Timer1.Interval(), cAutoComm::ReplyWaitMs(kProbe.size(), 300));
+
+    s.rig.DeliverBurst();
+    QCOMPARE(s.Take(), QStringList{});
+    QVERIFY(s.rig.Timer1.Enabled());
+    QCOMPARE(s.rig.Timer1.Interval(), 300);
+
+    QVERIFY(s.rig.FireTimer1());
+    QCOMPARE(s.Take(), QStringList({"recv " + Hex(ModuleAnswer()) + " on 1 at 300", "end 1 300 ok",
+                                    "allok"}));
+    QVERIFY(!s.rig.lib.IsOpen(1));
+    QVERIFY(!s.rig.Timer1.Enabled());
+    QCOMPARE(s.rig.Timer1.Interval(), 300);
+    QCOMPARE(s.engine.ComPort(), 1);
+    QCOMPARE(s.engine.Baudrate(), 300);
+}
+
+void tst_cAutoComm::continueAfterAnswer_nextRateSamePortAfter10ms() {
+    Search s;
+    s.rig.lib.openable = {1};
+    s.rig.modules = {{1, 300, QByteArray("\x12\x34", 2)}};
+    s.onRecv = [](ByteArray&, bool& go) { go = true; };
+    s.engine.StartAutoDetect();
+    QVERIFY(s.rig.FireTimer1());
+    s.rig.DeliverBurst();
+    QVERIFY(s.rig.FireTimer1());
+    QCOMPARE(s.Take(), QStringList({"start 1 300", "recv 12 34 on 1 at 300", "end 1 300 ok"}));
+    QVERIFY(s.rig.Timer1.Enabled());
+    QCOMPARE(s.rig.Timer1.Interval(), 10);
+
+    s.rig.lib.ClearCalls();
+    QVERIFY(s.rig.FireTimer1());
+    QCOMPARE(s.Take(), QStringList{"start 1 600"});
+    QVERIFY(s.rig.lib.calls.contains("sio_ioctl(1,6,3)"));
+    QVERIFY(s.rig.lib.IsOpen(1));
+}
+
+void tst_cAutoComm::silentPort_everyRateButTheUnknownOneIsTried() {
+    Search s;
+    s.rig.lib.openable = {1};
+    s.engine.StartAutoDetect();
+    // 300 to 38400, then 57600 and 115200, each with the time it takes
+    // the port object to report a 15-byte answer, and more.
+    const QList<QPair<int, int>> opened = {{300, 1067}, {600, 683},  {1200, 492},  {2400, 396},
+                                           {4800, 348}, {9600, 324}, {19200, 312}, {38400, 306}};
+    for (const auto& [rate, wait] : opened) {
+        QVERIFY(s.rig.FireTimer1());
+        QVERIFY(s.rig.lib.IsOpen(1));
+        QCOMPARE(s.rig.Timer1.Interval(), wait);
+        QVERIFY(s.rig.FireTimer1());
+        QVERIFY(!s.rig.lib.IsOpen(1));
+        QCOMPARE(s.rig.Timer1.Interval(), 10);
+    }
+    QCOMPARE(s.Take(), SilentTrials(1, {300, 600, 1200, 2400, 4800, 9600, 19200, 38400}));
+
+    // 56000 is not a rate the port can be set to: that trial alone fails,
+    // without touching the port.
+    s.rig.lib.ClearCalls();
+    QVERIFY(s.rig.FireTimer1());
+    QCOMPARE(s.Take(), SilentTrials(1, {56000}));
+    QVERIFY(s.rig.lib.calls.filter("sio_open").isEmpty());
+    QCOMPARE(s.rig.Timer1.Interval(), 10);
+
+    for (const auto& [rate, wait] : QList<QPair<int, int>>{{57600, 304}, {115200, 302}}) {
+        QVERIFY(s.rig.FireTimer1());
+        QVERIFY(s.rig.lib.IsOpen(1));
+        QCOMPARE(s.rig.Timer1.Interval(), wait);
+        QVERIFY(s.rig.FireTimer1());
+    }
+    QCOMPARE(s.Take(), SilentTrials(1, {57600, 115200}));
+
+    QVERIFY(s.rig.FireTimer1());
+    QCOMPARE(s.Take(), SilentTrials(2, {300}));
+}
+
+void tst_cAutoComm::lateReportInsidePause_isOverwrittenAndItsBytesDropped() {
+    Search s;
+    s.rig.lib.openable = {1};
+    s.engine.StartAutoDetect();
+    QVERIFY(s.rig.FireTimer1()); // COM1 at 300
+
+    // Noise comes in late in the wait, so that its burst is only reported
+    // after the wait has run out.
+    s.rig.lib.Queue(QByteArray("\xAA\xBB", 2));
+    s.rig.poll.Fire();
+    QVERIFY(s.rig.FireTimer1());
+    QCOMPARE(s.Take(), SilentTrials(1, {300}));
+    s.rig.ticks.Advance(150);
+
+    // The poll that reports it is waiting in the event loop when the next
+    // trial pauses after closing the port.
+    int reports = 0;
+    QObject::connect(&s.rig.comm, &cComm::OnComm, [&] { ++reports; });
+    QTimer::singleShot(0, &s.rig.poll, &UiTimer::Fire);
+    s.rig.modules = {{1, 600, ModuleAnswer()}};
+    QVERIFY(s.rig.FireTimer1());
+    QCOMPARE(reports, 1);
+    QCOMPARE(s.Take(), QStringList{"start 1 600"});
+    QCOMPARE(s.rig.Timer1.Interval(), cAutoComm::ReplyWaitMs(kProbe.size(), 600));
+
+    // This trial's own answer arrives alone, without the noise before it.
+    s.rig.DeliverBurst();
+    QVERIFY(s.rig.FireTimer1());
+    QCOMPARE(s.Take(), QStringList({"recv " + Hex(ModuleAnswer()) + " on 1 at 600", "end 1 600 ok",
+                                    "allok"}));
+}
+
+void tst_cAutoComm::moduleAtAnyRate_isCreditedToTheTrialThatDrewIt_data() {
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("turnaround");
+    // Different turnarounds put the answer's end at different points of
+    // the port object's 50 ms poll cycle.
+    for (int rate : kSupportedRates)
+        for (int turnaround : {0, 17, 33, 49})
+            QTest::addRow("%d baud, %d ms", rate, turnaround) << rate << turnaround;
+}
+
+void tst_cAutoComm::moduleAtAnyRate_isCreditedToTheTrialThatDrewIt() {
+    QFETCH(int, rate);
+    QFETCH(int, turnaround);
+    Search s;
+    s.rig.lib.openable = {1};
+    s.rig.modules = {{1, rate, ModuleAnswer(), turnaround}};
+    s.engine.StartAutoDetect();
+    s.rig.RunVirtual(60000);
+
+    QStringList expected;
+    for (int earlier : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200}) {
+        if (earlier == rate)
+            break;
+        expected << SilentTrials(1, {earlier});
+    }
+    expected << QStringLiteral("start 1 %1").arg(rate)
+             << QStringLiteral("recv %1 on 1 at %2").arg(Hex(ModuleAnswer())).arg(rate)
+             << QStringLiteral("end 1 %1 ok").arg(rate) << "allok";
+    QCOMPARE(s.Take(), expected);
+    QVERIFY(!s.rig.comm.PortOpen());
+}
+
+void tst_cAutoComm::throwingHandlerOfGuardedStep_doesNotStopTheTrial() {
+    Search s;
+    s.rig.lib.openable = {1};
+    QObject::connect(&s.engine, &cAutoComm::StartDetect,
+                     [] { throw std::runtime_error("handler failed"); });
+    s.engine.StartAutoDetect();
+    QVERIFY(s.rig.FireTimer1());
+    QCOMPARE(s.rig.lib.written, ToQByteArray(kProbe));
+    QVERIFY(s.rig.Timer1.Enabled());
+}
+
+QTEST_GUILESS_MAIN(tst_cAutoComm)
+#include "tst_cAutoComm.moc"
