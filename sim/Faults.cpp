@@ -1,0 +1,148 @@
+#include "Faults.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int kMaxMs = 600'000;
+
+// "50" or "50ms" -> 50
+std::optional<int> Milliseconds(QString text) {
+    if (text.endsWith(QLatin1String("ms")))
+        text.chop(2);
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || value > kMaxMs)
+        return std::nullopt;
+    return value;
+}
+
+// "1", "2", "1,2" or "none"
+std::optional<std::array<bool, 2>> Channels(const QString& text) {
+    std::array<bool, 2> open{false, false};
+    if (text == QLatin1String("none"))
+        return open;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        if (part == QLatin1String("1"))
+            open[0] = true;
+        else if (part == QLatin1String("2"))
+            open[1] = true;
+        else
+            return std::nullopt;
+    }
+    return open;
+}
+
+bool ApplyWord(const QString& word, FaultSet& faults) {
+    const qsizetype eq = word.indexOf(QLatin1Char('='));
+    const QString key = eq < 0 ? word : word.left(eq);
+    const QString value = eq < 0 ? QString() : word.mid(eq + 1);
+    if (eq < 0) {
+        if (key == QLatin1String("silent"))
+            faults.silent = true;
+        else if (key == QLatin1String("bad-crc"))
+            faults.badCrc = true;
+        else if (key == QLatin1String("garbage"))
+            faults.garbage = true;
+        else if (key == QLatin1String("echo"))
+            faults.echo = true;
+        else if (key == QLatin1String("flood"))
+            faults.flood = true;
+        else if (key == QLatin1String("unplug"))
+            faults.unplug = true;
+        else if (key == QLatin1String("none"))
+            faults = {};
+        else
+            return false;
+        return true;
+    }
+    if (key == QLatin1String("split") || key == QLatin1String("delay")) {
+        const auto ms = Milliseconds(value);
+        if (!ms)
+            return false;
+        (key == QLatin1String("split") ? faults.splitGapMs : faults.delayMs) = ms;
+        return true;
+    }
+    if (key == QLatin1String("open-sensor")) {
+        const auto open = Channels(value);
+        if (!open)
+            return false;
+        faults.openSensor = *open;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+FaultParse ParseFaults(const QString& text, const FaultSet& base) {
+    FaultParse result{base, {}};
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        const qsizetype hash = line.indexOf(QLatin1Char('#'));
+        if (hash >= 0)
+            line.truncate(hash);
+        for (const QString& word : line.split(space, Qt::SkipEmptyParts))
+            if (!ApplyWord(word, result.faults))
+                result.errors << word;
+    }
+    return result;
+}
+
+QString DescribeFaults(const FaultSet& f) {
+    QStringList words;
+    if (f.silent)
+        words << QStringLiteral("silent");
+    if (f.badCrc)
+        words << QStringLiteral("bad-crc");
+    if (f.splitGapMs)
+        words << QStringLiteral("split=%1").arg(*f.splitGapMs);
+    if (f.delayMs)
+        words << QStringLiteral("delay=%1").arg(*f.delayMs);
+    if (f.garbage)
+        words << QStringLiteral("garbage");
+    if (f.echo)
+        words << QStringLiteral("echo");
+    if (f.flood)
+        words << QStringLiteral("flood");
+    if (f.openSensor[0] || f.openSensor[1]) {
+        QStringList channels;
+        if (f.openSensor[0])
+            channels << QStringLiteral("1");
+        if (f.openSensor[1])
+            channels << QStringLiteral("2");
+        words << QStringLiteral("open-sensor=") + channels.join(QLatin1Char(','));
+    }
+    if (f.unplug)
+        words << QStringLiteral("unplug");
+    return words.isEmpty() ? QStringLiteral("无") : words.join(QLatin1Char(' '));
+}
+
+std::uint16_t ControlFileChecksum(const QByteArray& content) {
+    return qChecksum(content);
+}
+
+QString FaultSyntaxHelp() {
+    return QStringLiteral(
+        "故障词 (--fault 和控制文件通用):\n"
+        "  silent            听到帧, 但不执行也不应答\n"
+        "  bad-crc           执行并应答, 但应答的 CRC 是错的\n"
+        "  split=GAP         应答分成两段发出, 中间停 GAP 毫秒\n"
+        "  delay=MS          应答前多等 MS 毫秒\n"
+        "  garbage           应答前后各加几个随机字节\n"
+        "  echo              不执行请求, 把请求原样发回\n"
+        "  flood             以线路速率不停地发随机字节, 不应答, 直到清除\n"
+        "  open-sensor=N     传感器断线: 1, 2, 1,2 或 none; 断线通道读数为 -2048\n"
+        "  unplug            拔掉: 关闭伪终端并删除链接; 清除后在同一路径重建新的伪终端\n"
+        "  none              清除此前的所有故障词\n"
+        "\n"
+        "控制文件 (--control FILE):\n"
+        "  文本文件, 故障词之间用空格或换行分隔, '#' 之后到行尾是注释.\n"
+        "  文件内容就是当前起作用的全部故障: 每次内容改变 (每 100 毫秒检查一次)\n"
+        "  或收到 SIGUSR1 时, 整个文件重新读入, 取代此前的故障, 包括启动时给出的.\n"
+        "  空文件清除所有故障; 文件不存在时什么也不变. 启动时若文件已存在则立即读入.\n"
+        "  请整体替换文件 (写临时文件再改名), 以免读到写了一半的内容.\n"
+        "  每次读入后输出一行 \"控制 | 故障: ... (文件校验 XXXX)\", 列出当前的故障;\n"
+        "  XXXX 是文件内容的 CRC-16/X.25 (Qt 的 qChecksum), 十六进制小写.\n"
+        "  例:  echo 'silent' > ctl; kill -USR1 <pid>     echo '' > ctl   (恢复正常)\n");
+}

@@ -1,0 +1,81 @@
+#include "PtyLink.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+PtyLink::PtyLink(QString linkPath) : linkPath_(std::move(linkPath)) {}
+
+PtyLink::~PtyLink() {
+    Close();
+}
+
+bool PtyLink::Open(QString* error) {
+    Close();
+    const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
+        *error = QStringLiteral("无法建立伪终端: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    // Raw from the start: a fresh pty echoes, which would send every reply
+    // straight back to the module before the tool sets its own line up.
+    termios tio{};
+    if (tcgetattr(fd, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(fd, TCSANOW, &tio);
+    }
+    const QByteArray slave(ptsname(fd));
+    // Open and close the slave once, so that the master reports a hang-up
+    // until the tool opens it; a pty never opened would not.
+    const int once = ::open(slave.constData(), O_RDWR | O_NOCTTY);
+    if (once >= 0)
+        ::close(once);
+    const QByteArray link = QFile::encodeName(linkPath_);
+    struct stat existing {};
+    if (::lstat(link.constData(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+        *error = QStringLiteral("%1 已存在且不是符号链接, 不覆盖").arg(linkPath_);
+        ::close(fd);
+        return false;
+    }
+    const QByteArray temp = link + ".new." + QByteArray::number(getpid());
+    ::unlink(temp.constData());
+    if (::symlink(slave.constData(), temp.constData()) != 0 ||
+        ::rename(temp.constData(), link.constData()) != 0) {
+        *error = QStringLiteral("无法建立链接 %1: %2")
+                     .arg(linkPath_, QString::fromLocal8Bit(strerror(errno)));
+        ::unlink(temp.constData());
+        ::close(fd);
+        return false;
+    }
+    master_ = fd;
+    slavePath_ = QString::fromLocal8Bit(slave);
+    return true;
+}
+
+void PtyLink::Close() {
+    if (master_ < 0)
+        return;
+    const QByteArray link = QFile::encodeName(linkPath_);
+    char target[256] = {};
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+    if (n > 0 && QString::fromLocal8Bit(target, n) == slavePath_)
+        ::unlink(link.constData());
+    ::close(master_);
+    master_ = -1;
+    slavePath_.clear();
+}
+
+bool PtyLink::PeerPresent() const {
+    if (master_ < 0)
+        return false;
+    pollfd pfd{master_, POLLOUT, 0};
+    return ::poll(&pfd, 1, 0) >= 0 && !(pfd.revents & POLLHUP);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ByteArray.h"
+
+#include <QString>
+#include <chrono>
+#include <vector>
+
+// The tool's side of the cable in these tests: the simulator's link opened
+// raw at a standard rate, as a serial library would set it up.
+class TestLine {
+  public:
+    TestLine() = default;
+    ~TestLine();
+    TestLine(const TestLine&) = delete;
+    TestLine& operator=(const TestLine&) = delete;
+
+    bool Open(const QString& path, int rate);
+    bool SetRate(int rate);
+    void Close();
+
+    void Write(const ByteArray& bytes);
+    // Reads until `want` bytes are in or timeoutMs has passed.
+    ByteArray Read(std::size_t want, int timeoutMs);
+    // Reads until the line has been quiet for quietMs (or timeoutMs in all).
+    ByteArray ReadUntilQuiet(int quietMs, int timeoutMs);
+
+    // Sends the command text plus CRC and reads until `want` bytes or timeout.
+    ByteArray Ask(const QString& commandText, std::size_t want, int timeoutMs = 1000);
+    // When each byte of the last Read arrived, relative to its start.
+    const std::vector<std::chrono::milliseconds>& ArrivalTimes() const { return arrivals_; }
+
+  private:
+    int fd_ = -1;
+    std::vector<std::chrono::milliseconds> arrivals_;
+};
+
+// "00 03 02 01 1D" plus CRC: the reply a test expects, as the codec builds it.
+ByteArray Framed(const QString& commandText);
