@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Which device stands behind COMn. Entry 0 is COM1; an empty entry leaves
+// that number without a device.
+class PortMap {
+  public:
+    PortMap() = default;
+    explicit PortMap(QStringList devicePaths) : paths_(std::move(devicePaths)) {}
+
+    // The device of COMn, or empty when n has none.
+    QString Path(int port) const;
+    const QStringList& Paths() const { return paths_; }
+
+  private:
+    QStringList paths_;
+};
+
+// The value of QX57_PORTS: comma-separated device paths, the first is COM1.
+// Blanks around an entry are ignored; an empty entry keeps its number free.
+PortMap ParsePortList(const QString& qx57Ports);
+
+// The system's ports in COM order: USB adapters first (ttyUSB, then ttyACM),
+// then the rest; each group in natural number order (ttyS2 before ttyS10).
+QStringList OrderSystemPorts(const QStringList& systemLocations);
+
+// QX57_PORTS when it is set, otherwise the ordered system ports.
+PortMap BuildPortMap(const std::optional<QString>& qx57Ports, const QStringList& systemLocations);
+
+// The map of this process, built on first use from the environment and the
+// system's port list, then kept.
+const PortMap& ProcessPortMap();

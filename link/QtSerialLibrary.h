@@ -1,0 +1,63 @@
+#pragma once
+
+#include "PortMap.h"
+#include "SerialLibrary.h"
+
+#include <QSerialPort>
+#include <map>
+#include <memory>
+#include <optional>
+
+// The frame format a sio_ioctl mode word asks for: data bits in bits 0-1
+// (5 to 8), two stop bits in bit 2, parity in bits 3-5 (none 0, odd 8,
+// even 24, mark 40, space 56). Nullopt for a word outside the tables.
+struct LineMode {
+    QSerialPort::DataBits dataBits;
+    QSerialPort::Parity parity;
+    QSerialPort::StopBits stopBits;
+};
+std::optional<LineMode> DecodeModeWord(int mode);
+
+// The serial library on Qt's QSerialPort. COMn is the n-th device of the
+// port map; the device path is opened as given, so a symlink that is
+// re-created between opens is followed anew each time.
+//
+// QSerialPort only fills its buffers from the event loop or its waitFor
+// calls; the read and write below drive it themselves, so they work inside
+// any handler without the event loop running.
+class QtSerialLibrary : public SerialLibrary {
+  public:
+    // Failure results; success is 0 (or a byte count for read and write).
+    static constexpr int kBadPort = -1;  // number not mapped, or not open here
+    static constexpr int kBadParam = -2; // code or mode the table does not hold
+    static constexpr int kRefused = -3;  // the system refused the operation
+
+    explicit QtSerialLibrary(PortMap map);
+    ~QtSerialLibrary() override;
+    QtSerialLibrary(const QtSerialLibrary&) = delete;
+    QtSerialLibrary& operator=(const QtSerialLibrary&) = delete;
+
+    int sio_open(int port) override;
+    int sio_close(int port) override;
+    int sio_ioctl(int port, int baud, int mode) override;
+    int sio_flowctrl(int port, int mode) override;
+    int sio_DTR(int port, int mode) override;
+    int sio_RTS(int port, int mode) override;
+    int sio_getbaud(int port) override;
+    int sio_read(int port, char* buf, int len) override;
+    int sio_write(int port, const char* buf, int len) override;
+    int sio_SetWriteTimeouts(int port, int timeoutMs) override;
+    int sio_GetWriteTimeouts(int port, int& timeoutMs) override;
+    QString DevicePath(int port) const override;
+
+  private:
+    struct OpenPort {
+        std::unique_ptr<QSerialPort> serial;
+        int writeTimeoutMs;
+    };
+
+    OpenPort* Find(int port);
+
+    PortMap map_;
+    std::map<int, OpenPort> open_;
+};
