@@ -1,0 +1,393 @@
+#include "FakeSerialLibrary.h"
+#include "LineSettings.h"
+#include "UiTimer.h"
+#include "cComm.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// A port object on the scripted library, its poll timer driven by hand.
+struct Rig {
+    FakeSerialLibrary lib;
+    ManualTickCounter ticks;
+    UiTimer timer{UiTimer::Mode::Manual};
+    std::unique_ptr<cComm> comm;
+    std::unique_ptr<QSignalSpy> bursts;
+
+    Rig() {
+        lib.openable = {1, 2, 7};
+        comm = std::make_unique<cComm>(lib, ticks);
+        comm->InitObject(&timer);
+        bursts = std::make_unique<QSignalSpy>(comm.get(), &cComm::OnComm);
+    }
+    // One poll, ms after the previous one.
+    void PollAfter(std::uint32_t ms) {
+        ticks.Advance(ms);
+        timer.Fire();
+    }
+    int Bursts() const { return static_cast<int>(bursts->count()); }
+};
+
+ByteArray ToBytes(const QByteArray& raw) {
+    return ByteArray(raw.begin(), raw.end());
+}
+
+} // namespace
+
+class TestCComm : public QObject {
+    Q_OBJECT
+  private slots:
+    void initObjectStopsTimerAt50ms();
+    void openCommResults_data();
+    void openCommResults();
+    void openWhileOpenChangesNothing();
+    void unknownBaudStillTakesThePortNumber();
+    void openAt9600CallsTheLibraryExactly();
+    void sendDataWriteTimeout_data();
+    void sendDataWriteTimeout();
+    void sendDataRestoresWhateverWasSet();
+    void baudQueryOfZeroOrLess_data();
+    void baudQueryOfZeroOrLess();
+    void burstEndsAfterMoreThan100msAcrossTickWrap();
+    void pollsCloserThanGapFormOneBurst();
+    void closeDoesNotCancelPendingBurst();
+    void getDataRules();
+    void unfetchedBytesSurviveCloseAndReopen();
+    void overflowKeepsWhatFitsAndDropsTheRest();
+    void discardInputDropsPendingBytesAndBurst();
+    void comPortListTriesOneToHundred();
+    void destructionStopsTimerAndClosesPort();
+};
+
+void TestCComm::initObjectStopsTimerAt50ms() {
+    FakeSerialLibrary lib;
+    ManualTickCounter ticks;
+    UiTimer timer(UiTimer::Mode::Manual);
+    timer.SetInterval(300);
+    timer.SetEnabled(true);
+    cComm comm(lib, ticks);
+    comm.InitObject(&timer);
+    QVERIFY(!timer.Enabled());
+    QCOMPARE(timer.Interval(), 50);
+    QVERIFY(lib.calls.isEmpty());
+}
+
+void TestCComm::openCommResults_data() {
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QString>("failingStep");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("timerBefore");
+    QTest::addColumn<bool>("timerAfter");
+    QTest::addColumn<QString>("lastCall");
+
+    QTest::newRow("opened") << 1 << 9600 << "" << 0 << false << true
+                            << "sio_SetWriteTimeouts(1,100)";
+    QTest::newRow("library cannot open") << 5 << 9600 << "" << 1 << true << false << "sio_close(5)";
+    for (const char* step : {"ioctl", "flowctrl", "DTR", "RTS", "getbaud"})
+        QTest::addRow("set-up fails at %s", step)
+            << 2 << 19200 << step << 1 << true << false << "sio_close(2)";
+    QTest::newRow("43000 not in table, timer on") << 1 << 43000 << "" << 3 << true << true << "";
+    QTest::newRow("56000 not in table, timer off") << 1 << 56000 << "" << 3 << false << false << "";
+}
+
+void TestCComm::openCommResults() {
+    QFETCH(int, port);
+    QFETCH(int, baud);
+    QFETCH(QString, failingStep);
+    QFETCH(int, result);
+    QFETCH(bool, timerBefore);
+    QFETCH(bool, timerAfter);
+    QFETCH(QString, lastCall);
+    Rig rig;
+    rig.lib.ioctlResult = failingStep == "ioctl" ? -1 : 0;
+    rig.lib.flowResult = failingStep == "flowctrl" ? -1 : 0;
+    rig.lib.dtrResult = failingStep == "DTR" ? -1 : 0;
+    rig.lib.rtsResult = failingStep == "RTS" ? -1 : 0;
+    rig.lib.getbaudOverride = failingStep == "getbaud" ? 0 : -1;
+    rig.timer.SetEnabled(timerBefore);
+
+    QCOMPARE(rig.comm->OpenComm(port, baud), result);
+
+    QCOMPARE(rig.comm->PortOpen(), result == 0);
+    QCOMPARE(rig.lib.IsOpen(port), result == 0);
+    QCOMPARE(rig.timer.Enabled(), timerAfter);
+    QCOMPARE(rig.timer.Interval(), 50);
+    if (lastCall.isEmpty())
+        QVERIFY2(rig.lib.calls.isEmpty(), qPrintable(rig.lib.calls.join(' ')));
+    else
+        QCOMPARE(rig.lib.calls.last(), lastCall);
+}
+
+void TestCComm::openWhileOpenChangesNothing() {
+    Rig rig;
+    QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
+    rig.lib.ClearCalls();
+    QCOMPARE(rig.comm->OpenComm(2, 19200), 2);
+    QVERIFY(rig.lib.calls.isEmpty());
+    QVERIFY(rig.comm->PortOpen());
+    // Still port 1 at 9600: a send goes there with the 9600 timeout.
+    rig.comm->SendData({0x01});
+    QCOMPARE(rig.lib.calls.filter("sio_write").join(' '), QString("sio_write(1,1)"));
+    QCOMPARE(rig.lib.calls.filter("sio_SetWriteTimeouts").first(),
+             QString("sio_SetWriteTimeouts(1,512)"));
+}
+
+void TestCComm::unknownBaudStillTakesThePortNumber() {
+    Rig rig;
+    QCOMPARE(rig.comm->OpenComm(7, 56000), 3);
+    rig.comm->CloseComm();
+    QCOMPARE(rig.lib.calls, QStringList{"sio_close(7)"});
+    QVERIFY(!rig.comm->PortOpen());
+}
+
+void TestCComm::openAt9600CallsTheLibraryExactly() {
+    Rig rig;
+    QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
+    QCOMPARE(rig.lib.calls,
+             (QStringList{"sio_open(1)", "sio_ioctl(1,12,3)", "sio_flowctrl(1,0)", "sio_DTR(1,1)",
+                          "sio_RTS(1,1)", "sio_getbaud(1)", "sio_SetWriteTimeouts(1,100)"}));
+}
+
+void TestCComm::sendDataWriteTimeout_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("timeout");
+    // 1000 / rate ms per bit (at least 1) times 512, rounded half to even.
+    QTest::newRow("50") << 50 << 10240;
+    QTest::newRow("75") << 75 << 6827;
+    QTest::newRow("110") << 110 << 4655;
+    QTest::newRow("134") << 134 << 3821;
+    QTest::newRow("150") << 150 << 3413;
+    QTest::newRow("300") << 300 << 1707;
+    QTest::newRow("600") << 600 << 853;
+    QTest::newRow("1200") << 1200 << 512;
+    QTest::newRow("9600") << 9600 << 512;
+    QTest::newRow("921600") << 921600 << 512;
+}
+
+void TestCComm::sendDataWriteTimeout() {
+    QFETCH(int, baud);
+    QFETCH(int, timeout);
+    Rig rig;
+    QCOMPARE(rig.comm->OpenComm(2, baud), 0);
+    // The open itself sets 100 ms at every rate, even 50 baud (3 x 20 raised to 100).
+    QCOMPARE(rig.lib.calls.last(), QString("sio_SetWriteTimeouts(2,100)"));
+    rig.lib.ClearCalls();
+    QSignalSpy sent(rig.comm.get(), &cComm::OnSend);
+    const ByteArray frame = {0x00, 0x03, 0x00, 0x28, 0x00, 0x01, 0x05, 0xD3};
+
+    rig.comm->SendData(frame);
+
+    QCOMPARE(rig.lib.calls, (QStringList{"sio_GetWriteTimeouts(2)", "sio_getbaud(2)",
+                                         QString("sio_SetWriteTimeouts(2,%1)").arg(timeout),
+                                         "sio_write(2,8)", "sio_SetWriteTimeouts(2,100)"}));
+    QCOMPARE(ToBytes(rig.lib.written), frame);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.first().first().value<ByteArray>(), frame);
+}
+
+void TestCComm::sendDataRestoresWhateverWasSet() {
+    Rig rig;
+    QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
+    rig.lib.writeTimeout = 777;
+    rig.comm->SendData({0xAA});
+    QCOMPARE(rig.lib.calls.last(), QString("sio_SetWriteTimeouts(1,777)"));
+    QCOMPARE(rig.lib.writeTimeout, 777);
+}
+
+void TestCComm::baudQueryOfZeroOrLess_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("0") << 0;
+    QTest::newRow("-1") << -1;
+    QTest::newRow("INT_MIN") << std::numeric_limits<int>::min();
+}
+
+void TestCComm::baudQueryOfZeroOrLess() {
+    QFETCH(int, answer);
+    struct FixedBaudLibrary : FakeSerialLibrary {
+        int answer = 0;
+        int sio_getbaud(int port) override {
+            FakeSerialLibrary::sio_getbaud(port);
+            return answer;
+        }
+    } lib;
+    lib.answer = answer;
+    lib.openable = {1};
+    ManualTickCounter ticks;
+    UiTimer timer(UiTimer::Mode::Manual);
+    cComm comm(lib, ticks);
+    comm.InitObject(&timer);
+
+    // No timeout can be derived from the rate: the set-up fails.
+    QCOMPARE(comm.OpenComm(1, 9600), 1);
+    QVERIFY(!lib.IsOpen(1));
+    QVERIFY(!timer.Enabled());
+    QVERIFY(lib.calls.filter("SetWriteTimeouts").isEmpty());
+
+    // SendData does not check PortOpen; it writes with the 512 ms of the fast rates.
+    lib.writeTimeout = 100;
+    comm.SendData({0x01, 0x02});
+    QCOMPARE(lib.calls.filter("SetWriteTimeouts"),
+             (QStringList{"sio_SetWriteTimeouts(1,512)", "sio_SetWriteTimeouts(1,100)"}));
+    QCOMPARE(lib.written, QByteArray("\x01\x02", 2));
+}
+
+void TestCComm::burstEndsAfterMoreThan100msAcrossTickWrap() {
+    Rig rig;
+    QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
+    rig.ticks.now = 0xFFFFFFFFu - 60; // the counter wraps 61 ms after the first read
+    rig.lib.Queue(QByteArray("\x00\x03", 2));
+    rig.timer.Fire();
+    QCOMPARE(rig.comm->DataLen(), 2);
+    rig.PollAfter(50);
+    rig.PollAfter(50); // 100 ms of silence, now past the wrap: not yet more than GapTime
+    QCOMPARE(rig.Bursts(), 0);
+    rig.PollAfter(1);
+    QCOMPARE(rig.Bursts(), 1);
+    rig.PollAfter(50);
+    rig.PollAfter(5000);
+    QCOMPARE(rig.Bursts(), 1);
+    QCOMPARE(rig.comm->GetData(), (ByteArray{0x00, 0x03}));
+}
+
+void TestCComm::pollsCloserThanGapFormOneBurst() {
+    Rig rig;
+    QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
+    rig.ticks.now = 1000;
+    rig.lib.Queue("A");
+    rig.timer.Fire();
+    rig.PollAfter(50);
+    rig.lib.Queue("B");
+    rig.PollAfter(50); // reads B at 100 ms: the read moves the burst on, no report
+    rig.lib.Queue("C");
+    rig.PollAfter(100);
+    QCOMPARE(rig.Bursts(), 0);
+    rig.PollAfter(101); // first silent poll past GapTime ends the burst
+    QCOMPARE(rig.Bursts(), 1);
+    rig.lib.Queue("D"); // a later byte starts a new burst
+    rig.PollAfter(1);
+    rig.PollAfter(101);
+    QCOMPARE(rig.Bursts(), 2);
+    // Two bursts without a fetch in between come out together, older first.
+    QCOMPARE(rig.comm->GetData(), ToBytes("ABCD"));
+}
+
+void TestCComm::closeDoesNotCancelPendingBurst() {
+    Rig rig;
+    QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
+    rig.lib.Queue("xy");
+    rig.timer.Fire();
+    rig.comm->CloseComm();
+    QVERIFY(rig.timer.Enabled());
+    rig.lib.Queue("lost"); // the port is closed: polls read nothing
+    rig.PollAfter(101);
+    QCOMPARE(rig.Bursts(), 1);
+    QCOMPARE(rig.comm->GetData(), ToBytes("xy"));
+}
+
+void TestCComm::getDataRules() {
+    Rig rig;
+    // Nothing ever arrived: one zero byte.
+    QCOMPARE(rig.comm->GetData(), ByteArray{0x00});
+    QCOMPARE(rig.comm->DataLen(), 0);
+    QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
+    rig.lib.Queue("\x11\x22\x33");
+    rig.timer.Fire();
+    QCOMPARE(rig.comm->DataLen(), 3);
+    QCOMPARE(rig.comm->GetData(), (ByteArray{0x11, 0x22, 0x33}));
+    QCOMPARE(rig.comm->DataLen(), 0);
+    // Nothing new: the byte left at index 0.
+    QCOMPARE(rig.comm->GetData(), ByteArray{0x11});
+    rig.lib.Queue("\x44");
+    rig.timer.Fire();
+    QCOMPARE(rig.comm->GetData(), ByteArray{0x44});
+}
+
+void TestCComm::unfetchedBytesSurviveCloseAndReopen() {
+    Rig rig;
+    QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
+    rig.lib.Queue("old");
+    rig.timer.Fire();
+    rig.comm->CloseComm();
+    QCOMPARE(rig.comm->OpenComm(2, 19200), 0);
+    QCOMPARE(rig.comm->DataLen(), 3);
+    rig.lib.Queue("new");
+    rig.PollAfter(10);
+    QCOMPARE(rig.comm->GetData(), ToBytes("oldnew"));
+}
+
+void TestCComm::overflowKeepsWhatFitsAndDropsTheRest() {
+    Rig rig;
+    QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
+    QByteArray flood(25000, '\0');
+    for (int i = 0; i < flood.size(); ++i)
+        flood[i] = static_cast<char>(i % 251);
+    rig.lib.Queue(flood);
+    for (int i = 0; i < 25; ++i) // the fake hands out at most 1024 bytes per read
+        rig.PollAfter(10);
+    QVERIFY(rig.lib.incoming.empty());
+    QCOMPARE(rig.comm->DataLen(), 20480);
+    rig.PollAfter(101);
+    QCOMPARE(rig.Bursts(), 1);
+    QCOMPARE(rig.comm->GetData(), ToBytes(flood.left(20480)));
+    // The buffer is usable again from its start.
+    rig.lib.Queue("ok");
+    rig.PollAfter(10);
+    QCOMPARE(rig.comm->GetData(), ToBytes("ok"));
+}
+
+void TestCComm::discardInputDropsPendingBytesAndBurst() {
+    Rig rig;
+    QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
+    rig.lib.Queue("stale");
+    rig.timer.Fire();
+    rig.lib.Queue("still in the driver");
+    rig.comm->DiscardInput();
+    QCOMPARE(rig.comm->DataLen(), 0);
+    QVERIFY(rig.lib.incoming.empty());
+    rig.PollAfter(500);
+    QCOMPARE(rig.Bursts(), 0);
+    rig.lib.Queue("reply");
+    rig.PollAfter(10);
+    QCOMPARE(rig.comm->GetData(), ToBytes("reply"));
+}
+
+void TestCComm::comPortListTriesOneToHundred() {
+    Rig rig;
+    rig.lib.openable = {3, 42, 100, 101, 250};
+    std::vector<std::int32_t> list = {9, 9, 9};
+    QCOMPARE(rig.comm->GetComPortList(list), 3);
+    std::vector<std::int32_t> expected(100, 0);
+    expected[0] = 3;
+    expected[1] = 42;
+    expected[2] = 100;
+    QCOMPARE(list, expected);
+    // Every number tried is closed again; none above 100 is tried.
+    QCOMPARE(rig.lib.calls.filter("sio_open").size(), 100);
+    QCOMPARE(rig.lib.calls.filter("sio_close").size(), 100);
+    QVERIFY(!rig.lib.calls.contains("sio_open(101)"));
+    for (int port : {3, 42, 100})
+        QVERIFY(!rig.lib.IsOpen(port));
+
+    rig.lib.openable.clear();
+    QCOMPARE(rig.comm->GetComPortList(list), 0);
+    QCOMPARE(list, std::vector<std::int32_t>(100, 0));
+}
+
+void TestCComm::destructionStopsTimerAndClosesPort() {
+    Rig rig;
+    QCOMPARE(rig.comm->OpenComm(2, 9600), 0);
+    rig.lib.ClearCalls();
+    rig.comm.reset();
+    QVERIFY(!rig.timer.Enabled());
+    QCOMPARE(rig.lib.calls, QStringList{"sio_close(2)"});
+    QVERIFY(!rig.lib.IsOpen(2));
+    rig.timer.Fire(); // the owner's timer outlives the object: no poll may run
+}
+
+QTEST_GUILESS_MAIN(TestCComm)
+#include "test_ccomm.moc"

@@ -1,0 +1,125 @@
+// The port object on the real serial layer, attached to pseudo-terminals the
+// way the tool is: through QX57_PORTS and the process's default library.
+#include "PtyPair.h"
+#include "QtSerialLibrary.h"
+#include "TickCounter.h"
+#include "UiTimer.h"
+#include "cComm.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <termios.h>
+
+namespace {
+
+ByteArray ToBytes(const QByteArray& raw) {
+    return ByteArray(raw.begin(), raw.end());
+}
+
+} // namespace
+
+class TestLinkOnPty : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void comPortListFollowsTheMap();
+    void comPortListNeverGoesAbove100();
+    void frameGoesOutByteForByte();
+    void burstsSplitOnSilence();
+
+  private:
+    PtyPair com1, com4;
+    QTemporaryDir dir;
+};
+
+void TestLinkOnPty::initTestCase() {
+    QVERIFY(com1.IsValid() && com4.IsValid());
+    // COM2 has no entry; COM3 names a device that does not exist.
+    const QString ports =
+        QStringList{com1.SlavePath(), "", dir.filePath("unplugged"), com4.SlavePath()}.join(',');
+    // Before anything asks for the default library, which reads it once.
+    qputenv("QX57_PORTS", ports.toLocal8Bit());
+}
+
+void TestLinkOnPty::comPortListFollowsTheMap() {
+    UiTimer timer;
+    cComm comm;
+    comm.InitObject(&timer);
+    std::vector<std::int32_t> list;
+    QCOMPARE(comm.GetComPortList(list), 2);
+    std::vector<std::int32_t> expected(100, 0);
+    expected[0] = 1;
+    expected[1] = 4;
+    QCOMPARE(list, expected);
+    QCOMPARE(comm.DevicePath(4), com4.SlavePath());
+    QCOMPARE(comm.DevicePath(2), QString());
+    // The listing left every port free.
+    QCOMPARE(comm.OpenComm(4, 9600), 0);
+}
+
+void TestLinkOnPty::comPortListNeverGoesAbove100() {
+    QStringList paths;
+    for (int n = 1; n <= 100; ++n)
+        paths << QString();
+    paths << com1.SlavePath(); // COM101
+    QtSerialLibrary library{PortMap(paths)};
+    cComm comm(library, DefaultTickCounter());
+    std::vector<std::int32_t> list;
+    QCOMPARE(comm.GetComPortList(list), 0);
+    QCOMPARE(list, std::vector<std::int32_t>(100, 0));
+}
+
+void TestLinkOnPty::frameGoesOutByteForByte() {
+    UiTimer timer;
+    cComm comm;
+    comm.InitObject(&timer);
+    QCOMPARE(comm.OpenComm(1, 9600), 0);
+    QVERIFY(timer.Enabled());
+    termios line{};
+    tcgetattr(com1.MasterFd(), &line);
+    QCOMPARE(cfgetospeed(&line), speed_t(B9600));
+
+    const ByteArray frame = {0x00, 0x03, 0x00, 0x28, 0x00, 0x01, 0x05, 0xD3};
+    comm.SendData(frame);
+    QCOMPARE(ToBytes(com1.Read(8, 5000)), frame);
+    QCOMPARE(com1.Read(1, 100), QByteArray()); // nothing more
+
+    comm.CloseComm();
+    QCOMPARE(comm.OpenComm(1, 19200), 0); // the device was released by the close
+}
+
+void TestLinkOnPty::burstsSplitOnSilence() {
+    UiTimer timer;
+    cComm comm;
+    comm.InitObject(&timer);
+    std::vector<ByteArray> bursts;
+    // Fetch on OnComm as the window does, so each burst is seen as it ends.
+    connect(&comm, &cComm::OnComm, this, [&] { bursts.push_back(comm.GetData()); });
+    int polls = 0;
+    connect(&timer, &UiTimer::Tick, this, [&] { ++polls; });
+    QCOMPARE(comm.OpenComm(1, 9600), 0);
+
+    // Start right after a poll, so the 60 ms gap sits well inside one GapTime.
+    const QDeadlineTimer deadline(10000);
+    const int before = polls;
+    while (polls == before && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    com1.Write(QByteArray("\x00\x03\x0A", 3));
+    QTest::qWait(60);
+    com1.Write(QByteArray("\x00\xFA\xF8\x00", 4));
+    QElapsedTimer silence;
+    silence.start();
+    QTRY_COMPARE_WITH_TIMEOUT(bursts.size(), std::size_t(1), 5000);
+    QCOMPARE(bursts[0], (ByteArray{0x00, 0x03, 0x0A, 0x00, 0xFA, 0xF8, 0x00}));
+
+    QTest::qWait(static_cast<int>(std::max<qint64>(0, 200 - silence.elapsed())));
+    QCOMPARE(bursts.size(), std::size_t(1));
+    com1.Write(QByteArray("\xD6\x66", 2));
+    QTRY_COMPARE_WITH_TIMEOUT(bursts.size(), std::size_t(2), 5000);
+    QCOMPARE(bursts[1], (ByteArray{0xD6, 0x66}));
+}
+
+QTEST_GUILESS_MAIN(TestLinkOnPty)
+#include "test_link_on_pty.moc"
