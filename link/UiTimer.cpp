@@ -6,6 +6,9 @@ UiTimer::UiTimer(Mode mode, QObject* parent) : QObject(parent), mode_(mode) {
 }
 
 void UiTimer::SetEnabled(bool enabled) {
+    // Enabling a running timer leaves its interval running; only off-then-on restarts it.
+    if (enabled == enabled_)
+        return;
     enabled_ = enabled;
     Restart();
 }
