@@ -13,10 +13,13 @@
 namespace {
 
 // A module with every register away from its default.
+// clang-format off
 const QStringList kKnownState{
-    "--no-drift", "--station",     "7",    "--ch1",     "25.8", "--ch2",
-    "-3.5",       "--module-temp", "30.1", "--offset1", "1.5",  "--offset2",
-    "-0.5",       "--type1",       "N",    "--type2",   "R"};
+    "--no-drift", "--station", "7",
+    "--ch1", "25.8", "--ch2", "-3.5", "--module-temp", "30.1",
+    "--offset1", "1.5", "--offset2", "-0.5",
+    "--type1", "N", "--type2", "R"};
+// clang-format on
 
 constexpr int kQuietMs = 300; // long past any answer at 9600 baud
 

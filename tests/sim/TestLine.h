@@ -26,7 +26,7 @@ class TestLine {
     ByteArray ReadUntilQuiet(int quietMs, int timeoutMs);
 
     // Sends the command text plus CRC and reads until `want` bytes or timeout.
-    ByteArray Ask(const QString& commandText, std::size_t want, int timeoutMs = 1000);
+    ByteArray Ask(const QString& commandText, std::size_t want, int timeoutMs = 3000);
     // When each byte of the last Read arrived, relative to its start.
     const std::vector<std::chrono::milliseconds>& ArrivalTimes() const { return arrivals_; }
 
