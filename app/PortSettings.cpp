@@ -1,0 +1,31 @@
+#include "PortSettings.h"
+
+#include <QSettings>
+
+namespace {
+
+// The tool's INI store in the user's config folder, opened at [Config].
+class ConfigSection : public QSettings {
+  public:
+    ConfigSection()
+        : QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qx57"),
+                    QStringLiteral("qx57")) {
+        beginGroup(QStringLiteral("Config"));
+    }
+};
+
+} // namespace
+
+int PortSettings::ReadPosition(const char* key, int count) {
+    ConfigSection store;
+    bool whole = false;
+    const int position =
+        store.value(QLatin1String(key), QStringLiteral("0")).toString().toInt(&whole);
+    return whole && position >= 0 && position < count ? position : 0;
+}
+
+void PortSettings::StorePositions(int comPort, int baudrate) {
+    ConfigSection store;
+    store.setValue(QStringLiteral("ComPort"), QString::number(comPort));
+    store.setValue(QStringLiteral("Baudrate"), QString::number(baudrate));
+}

@@ -1,0 +1,452 @@
+#include "frmMain.h"
+
+#include "AutoFind.h"
+#include "Encodings.h"
+#include "Fonts.h"
+#include "MessageBox.h"
+#include "PortSettings.h"
+#include "SerialLibrary.h"
+#include "TickCounter.h"
+#include "TrafficMonitor.h"
+#include "cComm.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <map>
+
+namespace {
+
+// Positions are laid out in twips, 15 to a pixel at 96 dpi.
+QRect Twips(int left, int top, int width, int height) {
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+constexpr qreal kWindowPt = 14.25;
+constexpr int kReplyTimerMs = 300;
+
+const QStringList kBaudRates{"300",   "600",   "1200",  "2400",  "4800",  "9600",
+                             "19200", "38400", "43000", "56000", "57600", "115200"};
+const QStringList kTypes{"K", "J", "R", "S", "T", "E", "B", "N"};
+const QString kChoose = QStringLiteral("请选择");
+const QString kNoBaud = QStringLiteral("不支持43000");
+const QString kOffsetRange = QStringLiteral("设置范围为(-12.8~12.7)");
+const QString kFrameRange = QStringLiteral("(-12.8-12.7)");
+
+template <class W> W* Place(QWidget* parent, const char* name, const QRect& geometry, qreal pt) {
+    auto* widget = new W(parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(geometry);
+    widget->setFont(SongTi(pt));
+    return widget;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption,
+                    const QRect& geometry, qreal pt = kWindowPt) {
+    auto* button = Place<QPushButton>(parent, name, geometry, pt);
+    button->setText(caption);
+    return button;
+}
+
+QGroupBox* Frame(QWidget* parent, const char* name, const QString& caption, const QRect& geometry,
+                 qreal pt) {
+    auto* frame = Place<QGroupBox>(parent, name, geometry, pt);
+    frame->setTitle(caption);
+    return frame;
+}
+
+QLineEdit* TextBox(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
+    auto* box = Place<QLineEdit>(parent, name, geometry, kWindowPt);
+    box->setAlignment(Qt::AlignCenter);
+    box->setText(text);
+    return box;
+}
+
+QComboBox* List(QWidget* parent, const char* name, const QStringList& items, const QRect& geometry,
+                qreal pt) {
+    auto* list = Place<QComboBox>(parent, name, geometry, pt);
+    list->addItems(items);
+    return list;
+}
+
+// A list with an editable text field that says "请选择" until an item is chosen.
+QComboBox* TypeList(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* list = List(parent, name, kTypes, geometry, 10.5);
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->setCurrentIndex(-1);
+    list->setEditText(kChoose);
+    return list;
+}
+
+// Selects a position the list holds; any other position leaves the list
+// exactly as it was (QComboBox would clear its selection instead).
+void SelectPosition(QComboBox* list, int position) {
+    if (position >= 0 && position < list->count())
+        list->setCurrentIndex(position);
+}
+
+// The selected type, or -1 when the text field shows no item of the list
+// ("请选择", or text typed in by hand).
+int TypePosition(const QComboBox* list) {
+    return list->findText(list->currentText());
+}
+
+void InvalidNumber() {
+    ShowMessage(QStringLiteral("请输入有效数值!"), MsgIcon::Information);
+}
+
+void NothingChosen() {
+    ShowMessage(QStringLiteral("请先选择\r\n"), MsgIcon::None);
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget* parent)
+    : frmMain(DefaultSerialLibrary(), DefaultTickCounter(), UiTimer::Mode::Real, parent) {}
+
+frmMain::frmMain(SerialLibrary& library, TickCounter& ticks, UiTimer::Mode timerMode,
+                 QWidget* parent)
+    : QWidget(parent), timerPCComm(timerMode), Timer1(timerMode) {
+    InstallFontSubstitutions();
+    BuildControls();
+    Load(library, ticks);
+}
+
+frmMain::~frmMain() {
+    Unload();
+}
+
+void frmMain::BuildControls() {
+    setWindowTitle(QStringLiteral("QX57 调试软件 WWW.KORVANE.EXAMPLE"));
+    // Fixed single border with only the close box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(Twips(0, 0, 10635, 6705).size());
+    setFont(SongTi(kWindowPt));
+
+    // Created first, so it leads the tab order.
+    txtMonitor = Place<QPlainTextEdit>(this, "txtMonitor", Twips(270, 4860, 10230, 1605), 9);
+    txtMonitor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    monitor_ = std::make_unique<TrafficMonitor>(*txtMonitor);
+
+    Label5 = Place<QLabel>(this, "Label5", Twips(225, 120, 10260, 615), 27.75);
+    Label5->setFont(SongTi(27.75, true));
+    Label5->setText(QStringLiteral("QX57调试软件"));
+    Label5->setAlignment(Qt::AlignCenter);
+    QPalette blue = Label5->palette();
+    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    Label5->setPalette(blue);
+
+    Frame1 = Frame(this, "Frame1", QStringLiteral("通迅口"), Twips(240, 840, 3930, 1095), 9);
+    ComboPort = List(Frame1, "ComboPort", {}, Twips(120, 240, 975, 300), 9);
+    Combt = List(Frame1, "Combt", kBaudRates, Twips(1200, 240, 1215, 330), 10.5);
+    Combt->setToolTip(kNoBaud);
+    cmdClosePort =
+        Button(Frame1, "cmdClosePort", QStringLiteral("关闭"), Twips(480, 600, 555, 345), 9);
+    cmdOpenPort =
+        Button(Frame1, "cmdOpenPort", QStringLiteral("打开"), Twips(1440, 585, 585, 345), 9);
+    Command1 = Button(Frame1, "Command1", QStringLiteral("自动查找"), Twips(2475, 225, 1335, 735));
+    Command1->setToolTip(QStringLiteral("请先关闭串口"));
+
+    Frame3 =
+        Frame(this, "Frame3", QStringLiteral("实时温度(℃)"), Twips(270, 2160, 3135, 1755), 10.5);
+    CH1 = TextBox(Frame3, "CH1", QString(), Twips(105, 315, 1695, 375));
+    Button(Frame3, "Command8", QStringLiteral("读取"), Twips(2025, 315, 855, 375));
+    CH2 = TextBox(Frame3, "CH2", QString(), Twips(90, 765, 1695, 375));
+    Button(Frame3, "Command9", QStringLiteral("读取"), Twips(2010, 765, 855, 375));
+    Button(Frame3, "Command12", QStringLiteral("读取所有"), Twips(675, 1260, 1665, 375), 10.5);
+
+    Frame2 =
+        Frame(this, "Frame2", QStringLiteral("偏移值设置"), Twips(3600, 2160, 3135, 1755), 10.5);
+    Frame2->setToolTip(kFrameRange);
+    Button(Frame2, "Command24", QStringLiteral("Reset"), Twips(2340, 0, 780, 330), 9);
+    Button(Frame2, "Command3", QStringLiteral("设置"), Twips(120, 360, 855, 375));
+    just1 = TextBox(Frame2, "just1", QStringLiteral("0"), Twips(1080, 360, 855, 375));
+    just1->setToolTip(kOffsetRange);
+    Button(Frame2, "Command2", QStringLiteral("读取"), Twips(2160, 360, 855, 375));
+    Button(Frame2, "Command13", QStringLiteral("设置"), Twips(135, 810, 855, 375));
+    just2 = TextBox(Frame2, "just2", QStringLiteral("0"), Twips(1095, 810, 855, 375));
+    just2->setToolTip(kOffsetRange);
+    Button(Frame2, "Command14", QStringLiteral("读取"), Twips(2175, 810, 855, 375));
+    Button(Frame2, "Command19", QStringLiteral("设置所有"), Twips(135, 1260, 1350, 375), 10.5);
+    Button(Frame2, "Command22", QStringLiteral("读取所有"), Twips(1620, 1260, 1395, 375), 10.5);
+
+    Frame4 = Frame(this, "Frame4", QStringLiteral("传感器类型设置"), Twips(6840, 2115, 3675, 1755),
+                   10.5);
+    Frame4->setToolTip(kFrameRange);
+    Button(Frame4, "Command10", QStringLiteral("Reset"), Twips(2745, 0, 780, 330), 9);
+    Button(Frame4, "Command26", QStringLiteral("设置"), Twips(135, 360, 735, 375));
+    Array_type_CH1 = TypeList(Frame4, "Array_type_CH1", Twips(990, 405, 1215, 330));
+    Button(Frame4, "Command27", QStringLiteral("读取CH1"), Twips(2295, 360, 1230, 375));
+    Button(Frame4, "Command41", QStringLiteral("设置"), Twips(135, 855, 735, 375));
+    Array_type_CH2 = TypeList(Frame4, "Array_type_CH2", Twips(990, 900, 1215, 330));
+    Button(Frame4, "Command40", QStringLiteral("读取CH2"), Twips(2295, 855, 1230, 375));
+    Button(Frame4, "Command15", QStringLiteral("设置所有"), Twips(135, 1260, 1350, 375), 10.5);
+    Button(Frame4, "Command11", QStringLiteral("读取所有"), Twips(1620, 1260, 1395, 375), 10.5);
+
+    Frame5 = Frame(this, "Frame5", QStringLiteral("站地址设置"), Twips(270, 3960, 3135, 855), 10.5);
+    Button(Frame5, "Command21", QStringLiteral("设置"), Twips(120, 360, 855, 375));
+    fhGPRSaddr = TextBox(Frame5, "fhGPRSaddr", QStringLiteral("1"), Twips(1080, 360, 855, 375));
+    Button(Frame5, "Command20", QStringLiteral("读取"), Twips(2160, 360, 855, 375));
+
+    Frame7 = Frame(this, "Frame7", QStringLiteral("波特率"), Twips(3600, 3960, 3135, 855), 10.5);
+    Button(Frame7, "Command6", QStringLiteral("设置"), Twips(120, 360, 735, 375));
+    bt = List(Frame7, "bt", kBaudRates, Twips(960, 360, 1215, 330), 10.5);
+    bt->setCurrentIndex(-1);
+    bt->setToolTip(kNoBaud);
+    Button(Frame7, "Command7", QStringLiteral("读取"), Twips(2280, 360, 735, 375));
+
+    Frame6 = Frame(this, "Frame6", QStringLiteral("模块温度"), Twips(6840, 3960, 3135, 855), 10.5);
+    NtcTemp = TextBox(Frame6, "NtcTemp", QStringLiteral("1"), Twips(240, 360, 1695, 375));
+    Button(Frame6, "Command25", QStringLiteral("读取"), Twips(2160, 360, 855, 375));
+
+    // Overlaps the monitor's top right corner and lies above it.
+    Command23 = Button(this, "Command23", QStringLiteral("CLR"), Twips(9405, 4815, 825, 330));
+    Command23->raise();
+
+    txtMonitor->setFocus();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
+    Timer1.SetEnabled(false);
+    Timer1.SetInterval(kReplyTimerMs);
+
+    oComm_ = std::make_unique<cComm>(library, ticks);
+    // The cycle subscribes to Timer1 here, before auto-find's engine ever
+    // can: on a shared tick the window's handler must run first.
+    cycle_ = std::make_unique<RequestCycle>(*oComm_, Timer1, *this);
+    cycle_->AllowMonitor = true;
+    oComm_->InitObject(&timerPCComm);
+    autoFind_ = std::make_unique<AutoFind>(*this, *oComm_, Timer1);
+
+    SetButtonState();
+    FillPortList();
+    SelectPosition(Combt, PortSettings::ReadPosition("Baudrate", Combt->count()));
+
+    connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
+    connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        if (autoFind_)
+            autoFind_->Command1_Click();
+    });
+    connect(Command23, &QPushButton::clicked, this, [this] { monitor_->Clear(); });
+    connect(bt, &QComboBox::currentIndexChanged, this, &frmMain::GuardBaudList);
+    bt->installEventFilter(this);
+    WireDeviceButtons();
+}
+
+void frmMain::FillPortList() {
+    std::vector<std::int32_t> ports;
+    const std::int32_t count = oComm_->GetComPortList(ports);
+    if (count <= 0) {
+        ShowMessage(QStringLiteral("未发现串口!"), MsgIcon::Information, QStringLiteral("警告"));
+        return;
+    }
+    ComboPort->clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        ComboPort->addItem(QStringLiteral("COM%1").arg(ports[i]));
+        ComboPort->setItemData(i, oComm_->DevicePath(ports[i]), Qt::ToolTipRole);
+    }
+    // The closed list shows the chosen adapter's device too.
+    auto showPath = [this](int index) {
+        ComboPort->setToolTip(ComboPort->itemData(index, Qt::ToolTipRole).toString());
+    };
+    connect(ComboPort, &QComboBox::currentIndexChanged, this, showPath);
+    ComboPort->setCurrentIndex(PortSettings::ReadPosition("ComPort", ComboPort->count()));
+    showPath(ComboPort->currentIndex());
+}
+
+void frmMain::WireDeviceButtons() {
+    auto onClick = [this](const QString& name, auto handler) {
+        auto* button = findChild<QPushButton*>(name);
+        Q_ASSERT(button);
+        connect(button, &QPushButton::clicked, this, [this, handler] {
+            if (cycle_) // nothing is sent once the window has unloaded
+                handler();
+        });
+    };
+    for (const ReadRequest& request : ReadRequests())
+        onClick(request.control, [this, &request] { cycle_->Read(request); });
+    onClick(QStringLiteral("Command21"), [this] { Command21_Click(); });
+    onClick(QStringLiteral("Command6"), [this] { Command6_Click(); });
+    onClick(QStringLiteral("Command3"), [this] { WriteOffset(1); });
+    onClick(QStringLiteral("Command13"), [this] { WriteOffset(2); });
+    onClick(QStringLiteral("Command19"), [this] { Command19_Click(); });
+    onClick(QStringLiteral("Command26"), [this] { WriteType(1); });
+    onClick(QStringLiteral("Command41"), [this] { WriteType(2); });
+    onClick(QStringLiteral("Command15"), [this] { Command15_Click(); });
+    onClick(QStringLiteral("Command24"), [this] { Command24_Click(); });
+    // Command10, the type frame's "Reset", has no action.
+}
+
+void frmMain::SetButtonState() {
+    const bool open = oComm_ && oComm_->PortOpen();
+    ComboPort->setEnabled(!open);
+    cmdOpenPort->setEnabled(!open);
+    cmdClosePort->setEnabled(open);
+}
+
+void frmMain::cmdOpenPort_Click() {
+    if (!oComm_)
+        return;
+    const QString entry = ComboPort->currentText();
+    if (entry.isEmpty())
+        return;
+    const int port = entry.sliced(3).toInt(); // "COM12" -> 12
+    const int baudrate = Combt->currentText().toInt();
+    // 43000 and 56000 have no line setting: the port stays closed, silently.
+    oComm_->OpenComm(port, baudrate);
+    SetButtonState();
+    PortSettings::StorePositions(ComboPort->currentIndex(), Combt->currentIndex());
+    Command1->setEnabled(false);
+}
+
+void frmMain::cmdClosePort_Click() {
+    if (!oComm_)
+        return;
+    oComm_->CloseComm();
+    SetButtonState();
+    Command1->setEnabled(true);
+}
+
+void frmMain::GuardBaudList() {
+    const int position = bt->currentIndex();
+    const int guarded = GuardBaudPosition(position);
+    if (guarded != position)
+        bt->setCurrentIndex(guarded);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == bt && event->type() == QEvent::FocusOut)
+        GuardBaudList();
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMain::Command21_Click() {
+    const std::optional<std::uint16_t> address = EncodeStation(fhGPRSaddr->text());
+    if (!address)
+        return InvalidNumber();
+    cycle_->Write(WriteStationCommand(*address));
+}
+
+void frmMain::Command6_Click() {
+    if (bt->currentIndex() < 0)
+        return NothingChosen();
+    cycle_->Write(WriteBaudCommand(bt->currentIndex()));
+}
+
+void frmMain::WriteOffset(int channel) {
+    const std::optional<std::uint16_t> tenths =
+        EncodeOffset((channel == 1 ? just1 : just2)->text());
+    if (!tenths)
+        return InvalidNumber();
+    cycle_->Write(WriteOffsetCommand(channel, *tenths));
+}
+
+void frmMain::Command19_Click() {
+    const std::optional<std::uint16_t> ch1 = EncodeOffset(just1->text());
+    const std::optional<std::uint16_t> ch2 = EncodeOffset(just2->text());
+    if (!ch1 || !ch2)
+        return InvalidNumber();
+    cycle_->Write(WriteBothOffsetsCommand(*ch1, *ch2));
+}
+
+void frmMain::WriteType(int channel) {
+    const int type = TypePosition(channel == 1 ? Array_type_CH1 : Array_type_CH2);
+    if (type < 0)
+        return NothingChosen();
+    cycle_->Write(WriteTypeCommand(channel, type));
+}
+
+void frmMain::Command15_Click() {
+    const int ch1 = TypePosition(Array_type_CH1);
+    const int ch2 = TypePosition(Array_type_CH2);
+    if (ch1 < 0 || ch2 < 0)
+        return NothingChosen();
+    cycle_->Write(WriteBothTypesCommand(ch1, ch2));
+}
+
+void frmMain::Command24_Click() {
+    just1->setText(QStringLiteral("0"));
+    just2->setText(QStringLiteral("0"));
+}
+
+std::int32_t frmMain::PendingCmd() const {
+    return cycle_ ? cycle_->PendingCmd : 0;
+}
+
+bool frmMain::AllowMonitor() const {
+    return cycle_ && cycle_->AllowMonitor;
+}
+
+void frmMain::AppendMonitor(const QString& text) {
+    monitor_->AppendMonitor(text);
+}
+
+void frmMain::ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) {
+    const std::map<Field, QLineEdit*> texts{
+        {Field::CH1, CH1},     {Field::CH2, CH2},     {Field::NtcTemp, NtcTemp},
+        {Field::just1, just1}, {Field::just2, just2}, {Field::fhGPRSaddr, fhGPRSaddr}};
+    // Selecting in bt runs its guard too, so code 8 shows as "9600".
+    const std::map<Field, QComboBox*> lists{{Field::bt, bt},
+                                            {Field::Array_type_CH1, Array_type_CH1},
+                                            {Field::Array_type_CH2, Array_type_CH2}};
+    for (const FieldUpdate& update : updates) {
+        if (const auto text = texts.find(update.field); text != texts.end())
+            text->second->setText(update.text);
+        else if (const auto list = lists.find(update.field); list != lists.end())
+            SelectPosition(list->second, update.listPosition);
+    }
+}
+
+void frmMain::BlankFieldsForSearch() {
+    CH1->setText(QStringLiteral(" "));
+    SelectPosition(bt, 0);
+    just1->setText(QStringLiteral(" "));
+    fhGPRSaddr->setText(QStringLiteral(" "));
+}
+
+void frmMain::SetAutoFindEnabled(bool enabled) {
+    Command1->setEnabled(enabled);
+}
+
+void frmMain::SetPendingCmd(std::int32_t code) {
+    if (cycle_)
+        cycle_->PendingCmd = code;
+}
+
+void frmMain::SelectPortByName(const QString& name) {
+    SelectPosition(ComboPort, ComboPort->findText(name));
+}
+
+void frmMain::SelectBaudrate(std::int32_t baudrate) {
+    for (int i = 0; i < Combt->count(); ++i) {
+        if (Combt->itemText(i).toInt() == baudrate) {
+            Combt->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    Unload(); // never cancelled
+    event->accept();
+}
+
+void frmMain::Unload() {
+    if (!oComm_)
+        return;
+    oComm_->CloseComm();
+    autoFind_.reset();
+    cycle_.reset();
+    oComm_.reset();
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "AutoFindView.h"
+#include "RequestCycle.h"
+#include "UiTimer.h"
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+class AutoFind;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class SerialLibrary;
+class TickCounter;
+class TrafficMonitor;
+class cComm;
+
+// The tool's working window: the port panel, the device frames, the traffic
+// monitor and the two timers the serial link runs on. Its load runs in the
+// constructor; closing it closes the port and releases the port object and
+// any detection engine.
+class frmMain : public QWidget, public RequestCycleView, public AutoFindView {
+    Q_OBJECT
+  public:
+    // On the machine's serial ports and clock.
+    explicit frmMain(QWidget* parent = nullptr);
+    // On the given serial layer and clock; Manual timers only tick on Fire().
+    frmMain(SerialLibrary& library, TickCounter& ticks,
+            UiTimer::Mode timerMode = UiTimer::Mode::Real, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The port object's poll timer and the reply timer.
+    UiTimer timerPCComm;
+    UiTimer Timer1;
+
+    std::int32_t PendingCmd() const;
+    bool AllowMonitor() const;
+    // The port object, null once the window has unloaded.
+    cComm* oComm() const { return oComm_.get(); }
+
+    // Enables the port list, "打开" and "关闭" from the port's state.
+    void SetButtonState();
+
+    // RequestCycleView and AutoFindView.
+    void AppendMonitor(const QString& text) override;
+    void ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) override;
+    void BlankFieldsForSearch() override;
+    void SetAutoFindEnabled(bool enabled) override;
+    void SetPendingCmd(std::int32_t code) override;
+    void SelectPortByName(const QString& name) override;
+    void SelectBaudrate(std::int32_t baudrate) override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildControls();
+    void WireDeviceButtons();
+    void Load(SerialLibrary& library, TickCounter& ticks);
+    void FillPortList();
+    void Unload();
+
+    void cmdOpenPort_Click();
+    void cmdClosePort_Click();
+    // Position 8 ("43000") of the baud list becomes 5 ("9600").
+    void GuardBaudList();
+
+    // Write buttons: encode the fields, or tell the technician and send nothing.
+    void Command21_Click();
+    void Command6_Click();
+    void WriteOffset(int channel);
+    void Command19_Click();
+    void WriteType(int channel);
+    void Command15_Click();
+    void Command24_Click();
+
+    std::unique_ptr<cComm> oComm_;
+    std::unique_ptr<RequestCycle> cycle_;
+    std::unique_ptr<TrafficMonitor> monitor_;
+    // Auto-find; holds the detection engine (oAC) while a search runs.
+    std::unique_ptr<AutoFind> autoFind_;
+
+    QLabel* Label5 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QGroupBox* Frame4 = nullptr;
+    QGroupBox* Frame5 = nullptr;
+    QGroupBox* Frame6 = nullptr;
+    QGroupBox* Frame7 = nullptr;
+    QPlainTextEdit* txtMonitor = nullptr;
+    QPushButton* Command23 = nullptr;
+
+    QComboBox* ComboPort = nullptr;
+    QComboBox* Combt = nullptr;
+    QPushButton* cmdClosePort = nullptr;
+    QPushButton* cmdOpenPort = nullptr;
+    QPushButton* Command1 = nullptr;
+
+    QLineEdit* CH1 = nullptr;
+    QLineEdit* CH2 = nullptr;
+    QLineEdit* just1 = nullptr;
+    QLineEdit* just2 = nullptr;
+    QComboBox* Array_type_CH1 = nullptr;
+    QComboBox* Array_type_CH2 = nullptr;
+    QLineEdit* fhGPRSaddr = nullptr;
+    QComboBox* bt = nullptr;
+    QLineEdit* NtcTemp = nullptr;
+};

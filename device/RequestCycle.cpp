@@ -1,0 +1,79 @@
+#include "RequestCycle.h"
+
+#include "FrameCodec.h"
+#include "MessageBox.h"
+#include "UiTimer.h"
+#include "cComm.h"
+
+RequestCycle::RequestCycle(cComm& oComm, UiTimer& Timer1, RequestCycleView& view, QObject* parent)
+    : QObject(parent), oComm_(oComm), Timer1_(Timer1), view_(view) {
+    connect(&Timer1_, &UiTimer::Tick, this, &RequestCycle::Timer1_Tick);
+    connect(&oComm_, &cComm::OnComm, this, &RequestCycle::oComm_OnComm);
+}
+
+void RequestCycle::Read(const ReadRequest& request) {
+    PendingCmd = request.code;
+    std::vector<FieldUpdate> blanks;
+    for (const Field field : request.blanks)
+        blanks.push_back({field, BlankText(field)});
+    view_.ApplyFieldUpdates(blanks);
+    SendCommand(request.commandText);
+}
+
+void RequestCycle::Write(const QString& commandText) {
+    PendingCmd = RequestCode::Write;
+    SendCommand(commandText);
+}
+
+void RequestCycle::SendCommand(const QString& text) {
+    const std::optional<ByteArray> frame = CompleteFrame(text);
+    if (!frame)
+        return; // the buttons only build well-formed texts
+    if (!oComm_.PortOpen()) {
+        ShowMessage(QStringLiteral("串口未打开!"), MsgIcon::Information);
+        return;
+    }
+    // Whatever came before this request (the tail of an ignored burst, a
+    // reply nobody fetched) would be glued in front of the reply and spoil
+    // its CRC. A reply timer still armed for it has nothing left to fetch.
+    oComm_.DiscardInput();
+    if (armed_) {
+        Timer1_.SetEnabled(false);
+        armed_ = false;
+    }
+    oComm_.SendData(*frame);
+    if (AllowMonitor)
+        view_.AppendMonitor(QStringLiteral("发送: \r\n") + GetHEXString(*frame));
+}
+
+void RequestCycle::ProcessReply() {
+    if (PendingCmd == RequestCode::AutoDetect)
+        return;
+    arrRecv = oComm_.GetData();
+    // An empty fetch yields one byte; a burst needs at least address and
+    // function, and CheckCRC turns away anything under three bytes.
+    if (arrRecv.size() < 2)
+        return;
+    if (!CheckCRC(arrRecv, static_cast<int>(arrRecv.size())))
+        return;
+    view_.ApplyFieldUpdates(DecodeReply(PendingCmd, arrRecv));
+    if (AllowMonitor)
+        view_.AppendMonitor(QStringLiteral("接收: \r\n") + GetHEXString(arrRecv));
+}
+
+void RequestCycle::oComm_OnComm() {
+    if (PendingCmd == RequestCode::AutoDetect)
+        return;
+    // Off and on again restarts the interval, so bursts closer together than
+    // the interval are fetched as one reply.
+    Timer1_.SetEnabled(false);
+    Timer1_.SetEnabled(true);
+    armed_ = true;
+}
+
+void RequestCycle::Timer1_Tick() {
+    Timer1_.SetEnabled(false);
+    armed_ = false;
+    if (PendingCmd != RequestCode::AutoDetect)
+        ProcessReply();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ByteArray.h"
+#include "RegisterMap.h"
+#include "ReplyDecoder.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class cComm;
+class UiTimer;
+
+// What the request cycle needs of its window.
+class RequestCycleView {
+  public:
+    virtual ~RequestCycleView() = default;
+    // One traffic-monitor entry; CR LF follows it.
+    virtual void AppendMonitor(const QString& text) = 0;
+    // Blanks before a read and values decoded from a reply.
+    virtual void ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) = 0;
+};
+
+// One request in flight at a time: a button records what it asks in
+// PendingCmd and sends a frame; when the port object reports the end of a
+// burst the reply timer is (re)armed, and its tick fetches, checks, decodes
+// and logs the reply. Newer requests simply overwrite PendingCmd.
+class RequestCycle : public QObject {
+    Q_OBJECT
+  public:
+    // Subscribes to Timer1's tick and oComm's OnComm. The window creates the
+    // cycle before anything else can subscribe to Timer1: on a shared tick
+    // its handler must run first.
+    RequestCycle(cComm& oComm, UiTimer& Timer1, RequestCycleView& view, QObject* parent = nullptr);
+
+    // A read button: PendingCmd, blanks, then the request.
+    void Read(const ReadRequest& request);
+    // A write button: PendingCmd 0, then the command.
+    void Write(const QString& commandText);
+
+    // Completes the command text with its CRC and writes it to the open port,
+    // or tells the technician that the port is closed.
+    void SendCommand(const QString& text);
+    void ProcessReply();
+    void oComm_OnComm();
+    void Timer1_Tick();
+
+    // Request code whose reply is awaited; -1 while auto-find owns the port.
+    std::int32_t PendingCmd = RequestCode::Write;
+    // Gates the "发送"/"接收" entries (not auto-find's lines).
+    bool AllowMonitor = false;
+    // The last burst fetched, CRC included.
+    ByteArray arrRecv;
+
+  private:
+    cComm& oComm_;
+    UiTimer& Timer1_;
+    RequestCycleView& view_;
+    // Timer1 was armed by this cycle's own end-of-burst handling.
+    bool armed_ = false;
+};

@@ -1,0 +1,230 @@
+// The request cycle on the fake serial library: frames out, bursts in,
+// the reply timer, the checks and the monitor entries.
+#include "FakeSerialLibrary.h"
+#include "MessageBox.h"
+#include "RegisterMap.h"
+#include "RequestCycle.h"
+#include "UiTimer.h"
+#include "cComm.h"
+
+#include <QtTest>
+
+namespace {
+
+QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// 00 03 02 01 02 with its CRC: channel 1 at 25.8 degrees.
+const char* const kReply258 = "00 03 02 01 02 05 D5";
+
+struct RecordingView : RequestCycleView {
+    QStringList monitor;
+    std::vector<FieldUpdate> updates;
+    QStringList order; // "fields" / "monitor", as the calls came
+
+    void AppendMonitor(const QString& text) override {
+        monitor << text;
+        order << QStringLiteral("monitor");
+    }
+    void ApplyFieldUpdates(const std::vector<FieldUpdate>& batch) override {
+        updates.insert(updates.end(), batch.begin(), batch.end());
+        order << QStringLiteral("fields");
+    }
+    QStringList Received() const { return monitor.filter(QStringLiteral("接收: ")); }
+};
+
+struct Message {
+    QString text;
+    MsgIcon icon;
+    QString title;
+};
+
+// A port object on the fake library with the window's two timers in manual
+// mode. Run() plays wall time: the poll ticks every 50 ms while enabled, and
+// the reply timer fires once its interval has run since it was last armed.
+struct Rig {
+    FakeSerialLibrary lib;
+    ManualTickCounter ticks;
+    UiTimer poll{UiTimer::Mode::Manual};
+    UiTimer replyTimer{UiTimer::Mode::Manual};
+    cComm comm{lib, ticks};
+    RecordingView view;
+    RequestCycle cycle{comm, replyTimer, view};
+    std::uint32_t armedAt = 0;
+    QList<Message> messages;
+    MessageBoxHook previousHook;
+
+    Rig() {
+        replyTimer.SetInterval(300);
+        comm.InitObject(&poll);
+        // Connected after the cycle: sees the timer as the cycle left it.
+        QObject::connect(&comm, &cComm::OnComm, [this] {
+            if (replyTimer.Enabled())
+                armedAt = ticks.now;
+        });
+        cycle.AllowMonitor = true;
+        lib.openable = {1};
+        previousHook =
+            SetMessageBoxHook([this](const QString& text, MsgIcon icon, const QString& title) {
+                messages.append({text, icon, title});
+            });
+    }
+    ~Rig() { SetMessageBoxHook(previousHook); }
+
+    void Open() { QCOMPARE(comm.OpenComm(1, 9600), cComm::kOpened); }
+
+    void Run(int ms) {
+        for (int t = 0; t < ms; t += 10) {
+            ticks.Advance(10);
+            if (ticks.now % 50 == 0 && poll.Enabled())
+                poll.Fire();
+            if (replyTimer.Enabled() && ticks.now - armedAt >= 300)
+                replyTimer.Fire();
+        }
+    }
+
+    void Read(std::int32_t code) { cycle.Read(*FindReadRequest(code)); }
+};
+
+} // namespace
+
+class TestRequestCycle : public QObject {
+    Q_OBJECT
+  private slots:
+    void readSendsFrameAfterBlankingItsFields() {
+        Rig rig;
+        rig.Open();
+        rig.Read(RequestCode::ReadCH1);
+        QCOMPARE(rig.cycle.PendingCmd, RequestCode::ReadCH1);
+        QCOMPARE(rig.lib.written, Hex("00 03 00 28 00 01 05 D3"));
+        QCOMPARE(rig.view.monitor,
+                 QStringList{QStringLiteral("发送: \r\n00 03 00 28 00 01 05 D3")});
+        QCOMPARE(rig.view.updates, (std::vector<FieldUpdate>{{Field::CH1, QStringLiteral(" ")}}));
+        QCOMPARE(rig.view.order, (QStringList{"fields", "monitor"}));
+    }
+
+    void readWithPortClosedShowsMessageAndSendsNothing() {
+        Rig rig;
+        rig.Read(RequestCode::ReadModuleTemp);
+        QCOMPARE(rig.messages.size(), 1);
+        QCOMPARE(rig.messages[0].text, QStringLiteral("串口未打开!"));
+        QCOMPARE(rig.messages[0].icon, MsgIcon::Information);
+        QVERIFY(rig.lib.written.isEmpty());
+        QVERIFY(rig.view.monitor.isEmpty());
+        // The request stays recorded and its field blank.
+        QCOMPARE(rig.cycle.PendingCmd, RequestCode::ReadModuleTemp);
+        QCOMPARE(rig.view.updates, (std::vector<FieldUpdate>{{Field::NtcTemp, QString()}}));
+    }
+
+    void validReplyIsDecodedThenLoggedWhenTheReplyTimerFires() {
+        Rig rig;
+        rig.Open();
+        rig.Read(RequestCode::ReadCH1);
+        rig.lib.Queue(Hex(kReply258));
+        // Read at 50 ms, end of burst at 200 ms, reply timer due at 500 ms.
+        rig.Run(450);
+        QVERIFY(rig.view.Received().isEmpty());
+        rig.Run(100);
+        QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
+        QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
+        QCOMPARE(rig.view.order, (QStringList{"fields", "monitor", "fields", "monitor"}));
+        QCOMPARE(rig.cycle.arrRecv, (ByteArray{0x00, 0x03, 0x02, 0x01, 0x02, 0x05, 0xD5}));
+        QVERIFY(!rig.replyTimer.Enabled());
+        QCOMPARE(rig.cycle.PendingCmd, RequestCode::ReadCH1); // never reset after a reply
+    }
+
+    void replyToWriteIsOnlyLogged() {
+        Rig rig;
+        rig.Open();
+        rig.cycle.Write(QStringLiteral("00 06 00 01 00 05"));
+        QCOMPARE(rig.cycle.PendingCmd, RequestCode::Write);
+        rig.lib.Queue(rig.lib.written); // the module echoes a write
+        rig.Run(600);
+        QVERIFY(rig.view.updates.empty());
+        QCOMPARE(rig.view.Received().size(), 1);
+    }
+
+    void rejectedBursts_data() {
+        QTest::addColumn<QByteArray>("burst");
+        QTest::newRow("one byte") << Hex("00");
+        QTest::newRow("two bytes") << Hex("00 03");
+        QTest::newRow("CRC of another frame") << Hex("00 03 02 01 02 05 D6");
+        QTest::newRow("valid reply with a byte lost") << Hex("00 03 02 01 05 D5");
+    }
+    void rejectedBursts() {
+        QFETCH(QByteArray, burst);
+        Rig rig;
+        rig.Open();
+        rig.Read(RequestCode::ReadCH1);
+        const std::vector<FieldUpdate> blanks = rig.view.updates;
+        rig.lib.Queue(burst);
+        rig.Run(600);
+        QVERIFY(rig.view.Received().isEmpty());
+        QCOMPARE(rig.view.updates, blanks);
+        QVERIFY(rig.messages.isEmpty());
+    }
+
+    void burstsCloserThanTheReplyIntervalAreOneReply() {
+        Rig rig;
+        rig.Open();
+        rig.Read(RequestCode::ReadCH1);
+        rig.lib.Queue(Hex("00 03 02"));
+        rig.Run(200);
+        rig.lib.Queue(Hex("01 02 05 D5"));
+        rig.Run(1000);
+        QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
+        QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
+    }
+
+    void replyIsDecodedUnderTheLatestRequest() {
+        Rig rig;
+        rig.Open();
+        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCH2);
+        rig.lib.Queue(Hex(kReply258));
+        rig.Run(600);
+        QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH2, QStringLiteral("25.8")}));
+    }
+
+    void silentWhileAutoFindOwnsThePort() {
+        Rig rig;
+        rig.Open();
+        rig.Read(RequestCode::ReadCH1);
+        rig.cycle.PendingCmd = RequestCode::AutoDetect;
+        rig.lib.Queue(Hex(kReply258));
+        rig.Run(600);
+        QVERIFY(!rig.replyTimer.Enabled()); // the end of burst armed nothing
+        // A tick delivered anyway (the search drives this timer) only
+        // switches the timer off.
+        rig.replyTimer.SetEnabled(true);
+        rig.replyTimer.Fire();
+        QVERIFY(!rig.replyTimer.Enabled());
+        QCOMPARE(rig.comm.DataLen(), 7); // left for whoever fetches next
+        QVERIFY(rig.view.Received().isEmpty());
+    }
+
+    void staleBytesNeverSpoilTheNextReply_data() {
+        QTest::addColumn<int>("msAfterStaleBytes");
+        QTest::newRow("still in the port") << 0;
+        QTest::newRow("fetched by the poll, burst open") << 50;
+        QTest::newRow("burst ended, reply timer armed") << 250;
+    }
+    void staleBytesNeverSpoilTheNextReply() {
+        QFETCH(int, msAfterStaleBytes);
+        Rig rig;
+        rig.Open();
+        rig.lib.Queue(Hex("84 18 00")); // the tail of some earlier burst
+        rig.Run(msAfterStaleBytes);
+        rig.Read(RequestCode::ReadCH1);
+        // The reply trickles in a byte per poll, as at 300 baud.
+        for (const char byte : Hex(kReply258))
+            rig.lib.Queue(QByteArray(1, byte));
+        rig.Run(1500);
+        QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
+        QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRequestCycle)
+#include "test_request_cycle.moc"

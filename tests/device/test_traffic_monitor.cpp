@@ -1,0 +1,69 @@
+// The traffic monitor as a technician reads it: the lines on screen.
+#include "TrafficMonitor.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+
+QStringList Lines(const QPlainTextEdit& box) {
+    return box.toPlainText().split(u'\n');
+}
+
+} // namespace
+
+class TestTrafficMonitor : public QObject {
+    Q_OBJECT
+  private slots:
+    void startsWithTheNotice() {
+        QPlainTextEdit box;
+        TrafficMonitor monitor(box);
+        QCOMPARE(Lines(box),
+                 (QStringList{QStringLiteral("本软件不支持43000波特率"),
+                              QStringLiteral("自动查找功能只能接一个设备"), QString()}));
+    }
+
+    void entriesAppendAsLines() {
+        QPlainTextEdit box;
+        TrafficMonitor monitor(box);
+        box.setPlainText(QStringLiteral("x\n"));
+        monitor.AppendMonitor(QStringLiteral("发送: \r\n00 03 00 28 00 01 05 D3"));
+        monitor.AppendMonitor(QStringLiteral("接收: \r\n00 03 02 01 02 05 D5"));
+        QCOMPARE(Lines(box), (QStringList{"x", QStringLiteral("发送: "), "00 03 00 28 00 01 05 D3",
+                                          QStringLiteral("接收: "), "00 03 02 01 02 05 D5", ""}));
+    }
+
+    void clrLeavesASpaceThatTheNextEntryFollows() {
+        QPlainTextEdit box;
+        TrafficMonitor monitor(box);
+        monitor.AppendMonitor(QStringLiteral("检测完成!"));
+        monitor.Clear();
+        QCOMPARE(box.toPlainText(), QStringLiteral(" "));
+        monitor.AppendMonitor(QStringLiteral("发送: \r\n00 03"));
+        QCOMPARE(Lines(box), (QStringList{QStringLiteral(" 发送: "), "00 03", ""}));
+    }
+
+    void entryGoesToTheEndWhereverTheCaretWasAndScrollsThere() {
+        QPlainTextEdit box;
+        box.resize(300, 80);
+        TrafficMonitor monitor(box);
+        box.show();
+        for (int i = 0; i < 50; ++i)
+            monitor.AppendMonitor(QStringLiteral("line %1").arg(i));
+        // The technician clicked into the old text and scrolled up.
+        QTextCursor early(box.document());
+        early.setPosition(3);
+        box.setTextCursor(early);
+        box.verticalScrollBar()->setValue(0);
+
+        monitor.AppendMonitor(QStringLiteral("newest"));
+        QCOMPARE(Lines(box).mid(Lines(box).size() - 3), (QStringList{"line 49", "newest", ""}));
+        QCOMPARE(box.textCursor().position(), box.document()->characterCount() - 1);
+        QVERIFY(box.verticalScrollBar()->value() > 0);
+        QVERIFY(box.viewport()->rect().contains(box.cursorRect()));
+    }
+};
+
+QTEST_MAIN(TestTrafficMonitor)
+#include "test_traffic_monitor.moc"
