@@ -1,13 +1,17 @@
+#include "Artwork.h"
 #include "Fonts.h"
-#include "frmMain.h"
+#include "SplashMain.h"
+#include "WindowTrace.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qx57"));
+    QApplication::setQuitOnLastWindowClosed(true);
+    QApplication::setWindowIcon(AppIcon());
     InstallFontSubstitutions();
-    frmMain window;
-    window.show();
+    InstallWindowTraceFromEnvironment();
+    Main();
     return QApplication::exec();
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+// Our own pictures, kept as SVG sources and drawn when first asked for.
+
+// The splash picture, 800 x 641.
+QPixmap SplashArtwork();
+
+// The window icon, drawn for 24 x 24 and rendered at the sizes desktops ask for.
+QIcon AppIcon();

@@ -1,0 +1,22 @@
+#include "SplashMain.h"
+
+#include "frmMain.h"
+
+bool SplashRunning = false;
+
+frmSplash* StartSplash(frmSplash::MainWindowFactory makeMainWindow, UiTimer::Mode timerMode) {
+    SplashRunning = true;
+    auto* splash = new frmSplash(std::move(makeMainWindow), timerMode);
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    splash->activateWindow();
+    return splash;
+}
+
+void Main() {
+    StartSplash([] {
+        auto* mainWindow = new frmMain;
+        mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+        return mainWindow;
+    });
+}

@@ -1,0 +1,57 @@
+// Measures the start-up hand-over of the real binary on an X server: from the
+// splash appearing to the main window appearing (designed 1.5 s) and to the
+// splash going (designed 2.0 s). Wall-clock times on a shared machine, so they
+// are reported, never asserted.
+//   bench_startup [runs]
+
+#include "PtyPair.h"
+#include "StartupRun.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+qint64 Median(QList<qint64> values) {
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    if (const QString missing = StartupRun::MissingProgram(); !missing.isEmpty()) {
+        std::printf("skipped: %s is not installed\n", qPrintable(missing));
+        return 0;
+    }
+
+    QList<qint64> toMain, toSplashGone;
+    for (int i = 0; i < runs; ++i) {
+        PtyPair pty;
+        StartupRun run;
+        QString error;
+        if (!run.Start(QStringLiteral(QX57_BINARY), pty.SlavePath(), &error) ||
+            !run.WaitForLine(QStringLiteral("hidden frmSplash"), 60000)) {
+            std::fprintf(stderr, "run %d failed: %s\n", i + 1, qPrintable(error));
+            return 1;
+        }
+        const auto at = [&run](const char* line) {
+            return run.Times()[run.Lines().indexOf(QString::fromLatin1(line))];
+        };
+        const qint64 splash = at("shown frmSplash");
+        toMain.append(at("shown frmMain") - splash);
+        toSplashGone.append(at("hidden frmSplash") - splash);
+        std::printf("run %d: main window after %lld ms, splash gone after %lld ms\n", i + 1,
+                    static_cast<long long>(toMain.last()),
+                    static_cast<long long>(toSplashGone.last()));
+    }
+    std::printf("median of %d: main window after %lld ms (designed 1500), splash gone after "
+                "%lld ms (designed 2000)\n",
+                runs, static_cast<long long>(Median(toMain)),
+                static_cast<long long>(Median(toSplashGone)));
+    return 0;
+}

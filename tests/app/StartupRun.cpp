@@ -1,0 +1,109 @@
+#include "StartupRun.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+
+constexpr int kStartTimeoutMs = 30000;
+
+void Stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+} // namespace
+
+StartupRun::~StartupRun() {
+    Stop(qx57_);
+    Stop(windowManager_);
+    Stop(xserver_);
+}
+
+QString StartupRun::MissingProgram() {
+    for (const char* program : {"Xvfb", "openbox"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            return QString::fromLatin1(program);
+    return {};
+}
+
+bool StartupRun::Start(const QString& qx57Binary, const QString& portPath, QString* error) {
+    // -displayfd picks a free display and writes its number once it accepts clients.
+    xserver_.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QByteArray number;
+    QDeadlineTimer deadline(kStartTimeoutMs);
+    while (!number.contains('\n') && !deadline.hasExpired() &&
+           xserver_.state() != QProcess::NotRunning) {
+        xserver_.waitForReadyRead(200);
+        number += xserver_.readAllStandardOutput();
+    }
+    if (!number.contains('\n')) {
+        *error = QStringLiteral("Xvfb did not start: ") + xserver_.readAllStandardError();
+        return false;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + number.trimmed());
+
+    // openbox runs its start-up command once it manages the screen.
+    const QString ready = dir_.filePath(QStringLiteral("wm-ready"));
+    windowManager_.setProcessEnvironment(env);
+    windowManager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    windowManager_.start(QStringLiteral("openbox"),
+                         {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                          QStringLiteral("touch ") + ready});
+    while (!QFile::exists(ready) && !deadline.hasExpired() &&
+           windowManager_.state() != QProcess::NotRunning)
+        QThread::msleep(20);
+    if (!QFile::exists(ready)) {
+        *error = QStringLiteral("openbox did not start");
+        return false;
+    }
+
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QX57_TRACE_WINDOWS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QX57_PORTS"), portPath);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+    qx57_.setProcessEnvironment(env);
+    qx57_.setProcessChannelMode(QProcess::SeparateChannels);
+    QObject::connect(&qx57_, &QProcess::readyReadStandardError, [this] { ReadTrace(); });
+    clock_.start();
+    qx57_.start(qx57Binary, {});
+    if (!qx57_.waitForStarted(kStartTimeoutMs)) {
+        *error = QStringLiteral("qx57 did not start: ") + qx57_.errorString();
+        return false;
+    }
+    return true;
+}
+
+void StartupRun::ReadTrace() {
+    pending_ += qx57_.readAllStandardError();
+    for (qsizetype end; (end = pending_.indexOf('\n')) >= 0;) {
+        const QString line = QString::fromUtf8(pending_.left(end));
+        pending_.remove(0, end + 1);
+        if (!line.startsWith(QLatin1String("qx57: ")))
+            continue; // Qt's own warnings
+        lines_.append(line.mid(6));
+        times_.append(clock_.elapsed());
+    }
+}
+
+bool StartupRun::WaitForLine(const QString& line, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!lines_.contains(line)) {
+        if (deadline.hasExpired() || qx57_.state() == QProcess::NotRunning)
+            return false;
+        qx57_.waitForReadyRead(100);
+        ReadTrace();
+    }
+    return true;
+}
