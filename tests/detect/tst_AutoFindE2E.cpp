@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kSearchTimeoutMs = 120000;
+const QList<int> kRates = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200};
 
 QStringList Timeouts(int port, const QList<int>& rates) {
     QStringList lines;
@@ -73,7 +74,8 @@ class tst_AutoFindE2E : public QObject {
     Q_OBJECT
 private slots:
     void moduleOnCom2_isFoundSelectedAndThenOpened();
-    void moduleAt115200_isFound();
+    void moduleAtAnySupportedRate_isFoundAtThatRate_data();
+    void moduleAtAnySupportedRate_isFoundAtThatRate();
     void nothingAttached_sixteenTrialsAndButtonBack();
 };
 
@@ -111,20 +113,28 @@ void tst_AutoFindE2E::moduleOnCom2_isFoundSelectedAndThenOpened() {
     QVERIFY(bench.messages.isEmpty());
 }
 
-void tst_AutoFindE2E::moduleAt115200_isFound() {
-    SimProcess sim({"--baud", "115200", "--no-drift"});
+void tst_AutoFindE2E::moduleAtAnySupportedRate_isFoundAtThatRate_data() {
+    QTest::addColumn<int>("rate");
+    for (int rate : kRates)
+        if (rate != 56000) // no line setting for it
+            QTest::addRow("%d", rate) << rate;
+}
+
+void tst_AutoFindE2E::moduleAtAnySupportedRate_isFoundAtThatRate() {
+    QFETCH(int, rate);
+    SimProcess sim({"--baud", QString::number(rate), "--no-drift"});
     QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
     Bench bench({sim.LinkPath()});
 
     const QStringList lines = bench.Search();
-    const QStringList expected =
-        Timeouts(1, {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600});
+    const QStringList expected = Timeouts(1, kRates.mid(0, kRates.indexOf(rate)));
     QCOMPARE(lines.mid(0, expected.size()), expected);
     QCOMPARE(lines.mid(expected.size()).filter("COM-"),
-             QStringList({"开始检测: COM-1, 波特率 = 115200",
-                          "完成检测: COM-1, 波特率 = 115200, 通讯正常"}));
+             QStringList({QStringLiteral("开始检测: COM-1, 波特率 = %1").arg(rate),
+                          QStringLiteral("完成检测: COM-1, 波特率 = %1, 通讯正常").arg(rate)}));
     QCOMPARE(lines.last(), QStringLiteral("检测完成!"));
-    QCOMPARE(bench.Find<QComboBox>("Combt")->currentText(), QStringLiteral("115200"));
+    QCOMPARE(bench.Find<QComboBox>("ComboPort")->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(bench.Find<QComboBox>("Combt")->currentText(), QString::number(rate));
 }
 
 void tst_AutoFindE2E::nothingAttached_sixteenTrialsAndButtonBack() {
