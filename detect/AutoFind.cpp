@@ -42,6 +42,7 @@ void AutoFind::Command1_Click() {
 }
 
 void AutoFind::oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate) {
+    heardNoise_ = false;
     view_.AppendMonitor(
         QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(CurCommPort).arg(CurBaudrate));
 }
@@ -50,13 +51,16 @@ void AutoFind::oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate,
     view_.AppendMonitor(QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3")
                             .arg(CurCommPort)
                             .arg(CurBaudrate)
-                            .arg(isOK ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时")));
+                            .arg(isOK && !heardNoise_ ? QStringLiteral("通讯正常")
+                                                      : QStringLiteral("通讯超时")));
+    heardNoise_ = false;
 }
 
 void AutoFind::oAC_RecvData(ByteArray& outData, bool& isContinue) {
     view_.AppendMonitor(QStringLiteral("收到: \r\n    ") + oAC->GetHEXString(outData));
     // Noise, an echo of the probe or half a frame is not the module.
     isContinue = !oAC->CheckCRC(outData, static_cast<int>(outData.size()));
+    heardNoise_ = isContinue;
     if (isContinue)
         return;
     view_.SelectPortByName(QStringLiteral("COM%1").arg(oAC->ComPort()));

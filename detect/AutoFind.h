@@ -37,4 +37,6 @@ private:
     cComm& oComm_;
     UiTimer& Timer1_;
     std::unique_ptr<cAutoComm> oAC;
+    // The current trial heard only noise: not a working line.
+    bool heardNoise_ = false;
 };

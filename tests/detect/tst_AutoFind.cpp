@@ -163,7 +163,7 @@ void tst_AutoFind::noise_doesNotEndTheSearch() {
 
     QStringList expected;
     expected << "开始检测: COM-1, 波特率 = 300" << Received(noise)
-             << "完成检测: COM-1, 波特率 = 300, 通讯正常" << Timeouts(1, {600})
+             << "完成检测: COM-1, 波特率 = 300, 通讯超时" << Timeouts(1, {600})
              << "开始检测: COM-1, 波特率 = 1200" << Received(ModuleAnswer())
              << "完成检测: COM-1, 波特率 = 1200, 通讯正常"
              << "检测完成!";
