@@ -5,6 +5,7 @@
 #include "FrameCodec.h"
 #include "MessageBox.h"
 #include "PtyPair.h"
+#include "WindowDriver.h"
 #include "cComm.h"
 #include "frmMain.h"
 
@@ -78,26 +79,9 @@ struct Rig {
 
     void Click(const char* name) { QTest::mouseClick(Button(name), Qt::LeftButton); }
 
-    // Types into a text box as a person would: select all, type over it.
-    void Type(const char* name, const QString& text) {
-        QLineEdit* box = Text(name);
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
-    }
-
-    // Chooses an entry with the mouse in the list's popup.
+    void Type(const char* name, const QString& text) { WindowDriver::TypeOver(Text(name), text); }
     void Choose(const char* name, const QString& entry) {
-        QComboBox* list = List(name);
-        const int row = list->findText(entry);
-        QVERIFY2(row >= 0, qPrintable(entry));
-        list->showPopup();
-        QAbstractItemView* popup = list->view();
-        QVERIFY(QTest::qWaitForWindowExposed(popup->window()));
-        const QRect item = popup->visualRect(list->model()->index(row, 0));
-        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, item.center());
-        QTRY_VERIFY(!popup->isVisible());
+        WindowDriver::ChooseInPopup(List(name), entry);
     }
 
     void Open(const QString& port = "COM3", const QString& rate = "9600") {
