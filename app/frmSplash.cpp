@@ -124,21 +124,22 @@ bool frmSplash::event(QEvent* e) {
 }
 
 bool frmSplash::eventFilter(QObject* watched, QEvent* e) {
-    const auto* mouse = static_cast<QMouseEvent*>(e);
     if (watched == labURL) {
         switch (e->type()) {
         case QEvent::MouseMove:
             labURL_MouseMove();
             return true; // the frame around it must not see this move
         case QEvent::MouseButtonPress:
-            pressedOnUrl_ = mouse->button() == Qt::LeftButton;
+            pressedOnUrl_ = static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
             return true;
-        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(e);
             if (pressedOnUrl_ && mouse->button() == Qt::LeftButton &&
                 labURL->rect().contains(mouse->position().toPoint()))
                 labURL_Click();
             pressedOnUrl_ = false;
             return true;
+        }
         default:
             break;
         }

@@ -90,8 +90,10 @@ void StartupRun::ReadTrace() {
     for (qsizetype end; (end = pending_.indexOf('\n')) >= 0;) {
         const QString line = QString::fromUtf8(pending_.left(end));
         pending_.remove(0, end + 1);
-        if (!line.startsWith(QLatin1String("qx57: ")))
-            continue; // Qt's own warnings
+        if (!line.startsWith(QLatin1String("qx57: "))) {
+            otherOutput_.append(line);
+            continue;
+        }
         lines_.append(line.mid(6));
         times_.append(clock_.elapsed());
     }
@@ -100,8 +102,10 @@ void StartupRun::ReadTrace() {
 bool StartupRun::WaitForLine(const QString& line, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!lines_.contains(line)) {
-        if (deadline.hasExpired() || qx57_.state() == QProcess::NotRunning)
-            return false;
+        if (deadline.hasExpired() || qx57_.state() == QProcess::NotRunning) {
+            ReadTrace();
+            return lines_.contains(line);
+        }
         qx57_.waitForReadyRead(100);
         ReadTrace();
     }

@@ -26,6 +26,8 @@ class StartupRun {
     bool WaitForLine(const QString& line, int timeoutMs);
 
     const QStringList& Lines() const { return lines_; }
+    // Everything else qx57 wrote on stderr (Qt warnings, sanitizer reports).
+    const QStringList& OtherOutput() const { return otherOutput_; }
     // Milliseconds from qx57's start to the arrival of Lines()[i].
     const QList<qint64>& Times() const { return times_; }
 
@@ -39,5 +41,6 @@ class StartupRun {
     QElapsedTimer clock_;
     QByteArray pending_;
     QStringList lines_;
+    QStringList otherOutput_;
     QList<qint64> times_;
 };

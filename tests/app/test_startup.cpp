@@ -29,7 +29,9 @@ void StartupTest::splashHandsOverToMainWindow() {
     const QString splashShown = QStringLiteral("shown frmSplash");
     const QString mainShown = QStringLiteral("shown frmMain");
     const QString splashHidden = QStringLiteral("hidden frmSplash");
-    QVERIFY2(run.WaitForLine(splashHidden, 60000), qPrintable(run.Lines().join(QLatin1Char('|'))));
+    QVERIFY2(run.WaitForLine(splashHidden, 60000),
+             qPrintable(run.Lines().join(QLatin1Char('|')) + QLatin1Char('\n') +
+                        run.OtherOutput().join(QLatin1Char('\n'))));
 
     const QStringList& lines = run.Lines();
     QVERIFY(lines.contains(splashShown));
