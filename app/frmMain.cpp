@@ -223,7 +223,7 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
     oComm_ = std::make_unique<cComm>(library, ticks);
     // The cycle subscribes to Timer1 here, before auto-find's engine ever
     // can: on a shared tick the window's handler must run first.
-    cycle_ = std::make_unique<RequestCycle>(*oComm_, Timer1, *this);
+    cycle_ = std::make_unique<RequestCycle>(*oComm_, Timer1, *this, ticks);
     cycle_->AllowMonitor = true;
     oComm_->InitObject(&timerPCComm);
     autoFind_ = std::make_unique<AutoFind>(*this, *oComm_, Timer1);
@@ -305,6 +305,7 @@ void frmMain::cmdOpenPort_Click() {
     const int baudrate = Combt->currentText().toInt();
     // 43000 and 56000 have no line setting: the port stays closed, silently.
     oComm_->OpenComm(port, baudrate);
+    cycle_->LineOpened();
     SetButtonState();
     PortSettings::StorePositions(ComboPort->currentIndex(), Combt->currentIndex());
     Command1->setEnabled(false);

@@ -5,8 +5,19 @@
 #include "UiTimer.h"
 #include "cComm.h"
 
-RequestCycle::RequestCycle(cComm& oComm, UiTimer& Timer1, RequestCycleView& view, QObject* parent)
-    : QObject(parent), oComm_(oComm), Timer1_(Timer1), view_(view) {
+#include <algorithm>
+
+namespace {
+
+// A module that has not begun to answer within this long is taken as
+// silent, so its request no longer competes with a newer one for the reply.
+constexpr std::uint32_t kAnswerWindowMs = 1000;
+
+} // namespace
+
+RequestCycle::RequestCycle(cComm& oComm, UiTimer& Timer1, RequestCycleView& view,
+                           TickCounter& ticks, QObject* parent)
+    : QObject(parent), oComm_(oComm), Timer1_(Timer1), view_(view), ticks_(ticks) {
     connect(&Timer1_, &UiTimer::Tick, this, &RequestCycle::Timer1_Tick);
     connect(&oComm_, &cComm::OnComm, this, &RequestCycle::oComm_OnComm);
 }
@@ -36,12 +47,17 @@ void RequestCycle::SendCommand(const QString& text) {
     // Whatever came before this request (the tail of an ignored burst, a
     // reply nobody fetched) would be glued in front of the reply and spoil
     // its CRC. A reply timer still armed for it has nothing left to fetch.
-    oComm_.DiscardInput();
+    const bool answered = oComm_.DiscardInput() > 0;
     if (armed_) {
         Timer1_.SetEnabled(false);
         armed_ = false;
     }
+    const std::uint32_t now = ticks_.GetTickCount();
+    if (answered || now - lastSentTick_ > kAnswerWindowMs)
+        unanswered_ = 0;
     oComm_.SendData(*frame);
+    ++unanswered_;
+    lastSentTick_ = now;
     if (AllowMonitor)
         view_.AppendMonitor(QStringLiteral("发送: \r\n") + GetHEXString(*frame));
 }
@@ -50,13 +66,19 @@ void RequestCycle::ProcessReply() {
     if (PendingCmd == RequestCode::AutoDetect)
         return;
     arrRecv = oComm_.GetData();
+    // A reply names no request, and the late answer to an earlier read looks
+    // just like the answer to the latest. While the line owes more than one
+    // answer, this burst is taken as the oldest one's and is not decoded.
+    const bool answersLatest = unanswered_ <= 1;
+    unanswered_ = std::max(unanswered_ - 1, 0);
     // An empty fetch yields one byte; a burst needs at least address and
     // function, and CheckCRC turns away anything under three bytes.
     if (arrRecv.size() < 2)
         return;
     if (!CheckCRC(arrRecv, static_cast<int>(arrRecv.size())))
         return;
-    view_.ApplyFieldUpdates(DecodeReply(PendingCmd, arrRecv));
+    if (answersLatest)
+        view_.ApplyFieldUpdates(DecodeReply(PendingCmd, arrRecv));
     if (AllowMonitor)
         view_.AppendMonitor(QStringLiteral("接收: \r\n") + GetHEXString(arrRecv));
 }

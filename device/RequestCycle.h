@@ -3,6 +3,7 @@
 #include "ByteArray.h"
 #include "RegisterMap.h"
 #include "ReplyDecoder.h"
+#include "TickCounter.h"
 
 #include <QObject>
 #include <QString>
@@ -25,14 +26,16 @@ class RequestCycleView {
 // One request in flight at a time: a button records what it asks in
 // PendingCmd and sends a frame; when the port object reports the end of a
 // burst the reply timer is (re)armed, and its tick fetches, checks, decodes
-// and logs the reply. Newer requests simply overwrite PendingCmd.
+// and logs the reply. Newer requests simply overwrite PendingCmd; a reply
+// that may be the late answer to an older one is logged but not decoded.
 class RequestCycle : public QObject {
     Q_OBJECT
   public:
     // Subscribes to Timer1's tick and oComm's OnComm. The window creates the
     // cycle before anything else can subscribe to Timer1: on a shared tick
     // its handler must run first.
-    RequestCycle(cComm& oComm, UiTimer& Timer1, RequestCycleView& view, QObject* parent = nullptr);
+    RequestCycle(cComm& oComm, UiTimer& Timer1, RequestCycleView& view,
+                 TickCounter& ticks = DefaultTickCounter(), QObject* parent = nullptr);
 
     // A read button: PendingCmd, blanks, then the request.
     void Read(const ReadRequest& request);
@@ -43,6 +46,8 @@ class RequestCycle : public QObject {
     // or tells the technician that the port is closed.
     void SendCommand(const QString& text);
     void ProcessReply();
+    // The port has been (re)opened: answers the old line owed will not come.
+    void LineOpened() { unanswered_ = 0; }
     void oComm_OnComm();
     void Timer1_Tick();
 
@@ -57,6 +62,10 @@ class RequestCycle : public QObject {
     cComm& oComm_;
     UiTimer& Timer1_;
     RequestCycleView& view_;
+    TickCounter& ticks_;
     // Timer1 was armed by this cycle's own end-of-burst handling.
     bool armed_ = false;
+    // Answers the line still owes, and when the last request went out.
+    int unanswered_ = 0;
+    std::uint32_t lastSentTick_ = 0;
 };

@@ -156,15 +156,20 @@ ByteArray cComm::GetData() {
     return copy;
 }
 
-void cComm::DiscardInput() {
+int cComm::DiscardInput() {
+    int dropped = DataLen_;
     // Bounded, so that a line flooded faster than we read cannot hold us here.
     if (PortState.PortOpen) {
-        for (int i = 0; i < kDiscardReads; ++i)
-            if (library_.sio_read(PortState.Port, ReadBuff.data(), kReadBuffSize) <= 0)
+        for (int i = 0; i < kDiscardReads; ++i) {
+            const int n = library_.sio_read(PortState.Port, ReadBuff.data(), kReadBuffSize);
+            if (n <= 0)
                 break;
+            dropped += n;
+        }
     }
     DataLen_ = 0;
     RecvIdle = true;
+    return dropped;
 }
 
 QString cComm::DevicePath(int port) const { return library_.DevicePath(port); }

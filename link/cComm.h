@@ -38,8 +38,9 @@ public:
     ByteArray GetData();
 
     // Drops every byte received but not fetched, including what the port
-    // has not yet handed over, and cancels a pending burst report.
-    void DiscardInput();
+    // has not yet handed over, and cancels a pending burst report. Returns
+    // the number of bytes dropped.
+    int DiscardInput();
 
     std::int32_t DataLen() const { return DataLen_; }
     bool PortOpen() const { return PortState.PortOpen; }

@@ -50,7 +50,7 @@ struct Rig {
     UiTimer replyTimer{UiTimer::Mode::Manual};
     cComm comm{lib, ticks};
     RecordingView view;
-    RequestCycle cycle{comm, replyTimer, view};
+    RequestCycle cycle{comm, replyTimer, view, ticks};
     std::uint32_t armedAt = 0;
     QList<Message> messages;
     MessageBoxHook previousHook;
@@ -177,14 +177,50 @@ class TestRequestCycle : public QObject {
         QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
     }
 
-    void replyIsDecodedUnderTheLatestRequest() {
+    // Channel 1 is read, then channel 2. The module answers the first with
+    // 25.3 (or not at all) and the second with 25.8, in the same shape.
+    void replyIsDecodedOnlyWhenNoEarlierRequestCanOwnIt_data() {
+        QTest::addColumn<QString>("firstAnswer");
+        QTest::addColumn<int>("msBetween");
+        QTest::addColumn<QString>("ch2");
+        QTest::addColumn<bool>("reopen");
+        QTest::newRow("first answered before the second goes out")
+            << "early" << 0 << "25.8" << false;
+        QTest::newRow("first answered after the second went out") << "late" << 0 << "25.8" << false;
+        // The only reply may be the first's, late: nothing is shown.
+        QTest::newRow("first never answered") << "none" << 0 << " " << false;
+        // A module silent for a second no longer answers the first.
+        QTest::newRow("first unanswered for a second") << "none" << 1010 << "25.8" << false;
+        QTest::newRow("first unanswered, port reopened") << "none" << 0 << "25.8" << true;
+    }
+    void replyIsDecodedOnlyWhenNoEarlierRequestCanOwnIt() {
+        QFETCH(QString, firstAnswer);
+        QFETCH(int, msBetween);
+        QFETCH(QString, ch2);
+        QFETCH(bool, reopen);
+        const char* const reply253 = "00 03 02 00 FD 44 05";
         Rig rig;
         rig.Open();
         rig.Read(RequestCode::ReadCH1);
+        if (firstAnswer == "early")
+            rig.lib.Queue(Hex(reply253)); // still in the driver
+        rig.Run(msBetween);
+        if (reopen) {
+            rig.comm.CloseComm();
+            rig.Open();
+            rig.cycle.LineOpened();
+        }
         rig.Read(RequestCode::ReadCH2);
+        if (firstAnswer == "late") {
+            rig.lib.Queue(Hex(reply253));
+            rig.Run(600);
+        }
         rig.lib.Queue(Hex(kReply258));
         rig.Run(600);
-        QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH2, QStringLiteral("25.8")}));
+        QCOMPARE(rig.view.Received().size(), firstAnswer == "late" ? 2 : 1);
+        for (const FieldUpdate& update : rig.view.updates)
+            QVERIFY(update.text != QStringLiteral("25.3"));
+        QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH2, ch2}));
     }
 
     void silentWhileAutoFindOwnsThePort() {

@@ -346,7 +346,7 @@ void TestCComm::discardInputDropsPendingBytesAndBurst() {
     rig.lib.Queue("stale");
     rig.timer.Fire();
     rig.lib.Queue("still in the driver");
-    rig.comm->DiscardInput();
+    QCOMPARE(rig.comm->DiscardInput(), 5 + 19);
     QCOMPARE(rig.comm->DataLen(), 0);
     QVERIFY(rig.lib.incoming.empty());
     rig.PollAfter(500);
