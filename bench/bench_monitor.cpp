@@ -1,0 +1,113 @@
+// The traffic monitor of the real window over a long session: the time to
+// append an entry early on against the time at the 100,000th, and the memory
+// each entry keeps (the log is never trimmed).
+//   bench_monitor [entries]
+//
+// Entries alternate between a sent and a received frame, as a session of
+// reads writes them. A thousand entries at the start, before a tenth of the
+// total and at the end are timed, each followed by a repaint of the window
+// (a person sees every entry).
+
+#include "BenchSupport.h"
+#include "FrameCodec.h"
+#include "PtyPair.h"
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <malloc.h>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+// Entries timed at each point of the log, for a median.
+constexpr int kWindow = 1000;
+// Between the timed stretches the window repaints this seldom, to keep the run short.
+constexpr int kFillRepaintEvery = 100;
+
+struct Samples {
+    std::vector<double> append; // the call alone, us
+    std::vector<double> shown;  // the call and the repaint that follows, us
+};
+
+QString Entry(int i) {
+    // Read CH1 and its answer (25.3 degrees).
+    static const QString sent = QStringLiteral("发送: \r\n") +
+                                GetHEXString(*CompleteFrame(QStringLiteral("00 03 00 00 00 01")));
+    static const QString received = QStringLiteral("接收: \r\n") +
+                                    GetHEXString(*CompleteFrame(QStringLiteral("00 03 02 00 FD")));
+    return i % 2 ? received : sent;
+}
+
+double HeapBytes() {
+    return static_cast<double>(mallinfo2().uordblks);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    bench::Environment environment;
+    QApplication app(argc, argv);
+    const int entries = argc > 1 ? std::max(10 * kWindow, std::atoi(argv[1])) : 100000;
+
+    PtyPair line; // COM1, so the load finds a port and asks nothing
+    qputenv("QX57_PORTS", line.SlavePath().toLocal8Bit());
+    frmMain window;
+    window.show();
+    bench::RunEvents(200);
+
+    // Entries 1..1000, then the thousand before entries/10 and before the last.
+    const std::vector<int> windowEnds{kWindow, entries / 10, entries};
+    std::map<int, Samples> samples;
+    const double heapBefore = HeapBytes();
+    const long residentBefore = bench::ResidentOf(getpid()).totalKb;
+    QElapsedTimer clock;
+    for (int i = 1; i <= entries; ++i) {
+        const auto end = std::lower_bound(windowEnds.begin(), windowEnds.end(), i);
+        const bool measured = end != windowEnds.end() && i > *end - kWindow;
+        clock.start();
+        window.AppendMonitor(Entry(i));
+        const double appendUs = static_cast<double>(clock.nsecsElapsed()) / 1e3;
+        if (measured) {
+            QCoreApplication::processEvents(); // the repaint
+            samples[*end].append.push_back(appendUs);
+            samples[*end].shown.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e3);
+        } else if (i % kFillRepaintEvery == 0) {
+            QCoreApplication::processEvents();
+        }
+    }
+    const double heapPerEntry = (HeapBytes() - heapBefore) / entries;
+    const double residentPerEntry =
+        1024.0 * static_cast<double>(bench::ResidentOf(getpid()).totalKb - residentBefore) /
+        entries;
+
+    for (const int end : windowEnds)
+        std::printf("entries %d..%d: append median %.1f us, with the repaint %.1f us\n",
+                    end - kWindow + 1, end, bench::Median(samples[end].append),
+                    bench::Median(samples[end].shown));
+    std::printf("memory per entry: %.0f bytes of heap, %.0f bytes resident\n", heapPerEntry,
+                residentPerEntry);
+    const auto versus = [&](const std::vector<double> Samples::*which) {
+        const double early = bench::Median(samples[kWindow].*which);
+        const double late = bench::Median(samples[entries].*which);
+        return QStringLiteral("%1 us vs %2 us (%3x)")
+            .arg(late, 0, 'f', 0)
+            .arg(early, 0, 'f', 0)
+            .arg(late / early, 0, 'f', 2);
+    };
+    bench::Result(QStringLiteral("Monitor append, entry %1 vs entry 1").arg(entries),
+                  versus(&Samples::append),
+                  QStringLiteral("target within 2x; medians of %1 entries").arg(kWindow));
+    bench::Result(QStringLiteral("  same, with the repaint"), versus(&Samples::shown),
+                  QStringLiteral("target within 2x"));
+    bench::Result(QStringLiteral("Monitor memory per entry"),
+                  QStringLiteral("%1 B heap, %2 B resident")
+                      .arg(heapPerEntry, 0, 'f', 0)
+                      .arg(residentPerEntry, 0, 'f', 0),
+                  QStringLiteral("entry of ~30 characters; never trimmed"));
+    return 0;
+}
