@@ -8,6 +8,19 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QtTest>
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QX57_E2E_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX57_E2E_ASAN
+#endif
+#endif
+#ifdef QX57_E2E_ASAN
+// The sanitizer runtime's own count; GCC ships no header for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -162,7 +175,10 @@ bool ModuleBench::ReadsBack(const char* button, const char* field, const QString
     return false;
 }
 
-qint64 ResidentKb() {
+qint64 HeldMemoryKb() {
+#ifdef QX57_E2E_ASAN
+    return static_cast<qint64>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -170,4 +186,5 @@ qint64 ResidentKb() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return -1;
+#endif
 }

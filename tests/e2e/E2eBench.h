@@ -99,5 +99,7 @@ class ModuleBench {
     QString error_;
 };
 
-// The test process's resident memory in kB (VmRSS of /proc/self/status).
-qint64 ResidentKb();
+// The memory the test process holds, in kB: its resident set (VmRSS of
+// /proc/self/status). Under AddressSanitizer, whose quarantine keeps freed
+// blocks resident for a while, the heap still allocated instead.
+qint64 HeldMemoryKb();

@@ -34,7 +34,7 @@ void tst_FloodE2E::floodForAMinute_memoryBoundedThenReadsWork() {
     QVERIFY2(m.ReadsBack("Command8", "CH1", QStringLiteral("25.3")), qPrintable(m.Error()));
 
     bench.Watch("CH1");
-    const qint64 baselineKb = ResidentKb();
+    const qint64 baselineKb = HeldMemoryKb();
     QVERIFY(baselineKb > 0);
     QVERIFY2(m.Faults(QStringLiteral("flood")), qPrintable(m.Error()));
     qint64 peakKb = baselineKb;
@@ -47,7 +47,7 @@ void tst_FloodE2E::floodForAMinute_memoryBoundedThenReadsWork() {
             nextRead.setRemainingTime(kReadEveryMs);
         }
         QTest::qWait(kSampleMs);
-        peakKb = std::max(peakKb, ResidentKb());
+        peakKb = std::max(peakKb, HeldMemoryKb());
         mostPending = std::max(mostPending, bench.Window().oComm()->DataLen());
         QVERIFY2(
             peakKb - baselineKb < kMaxGrowthKb,
@@ -65,7 +65,7 @@ void tst_FloodE2E::floodForAMinute_memoryBoundedThenReadsWork() {
     QVERIFY2(m.ReadsBack("Command8", "CH1", QStringLiteral("25.3")), qPrintable(m.Error()));
     QVERIFY2(m.ReadsBack("Command25", "NtcTemp", QStringLiteral("31.5")), qPrintable(m.Error()));
     QVERIFY(bench.messages.isEmpty());
-    qInfo("resident memory: %lld kB at the start, %lld kB at most during the flood", baselineKb,
+    qInfo("memory held: %lld kB at the start, %lld kB at most during the flood", baselineKb,
           peakKb);
 }
 
