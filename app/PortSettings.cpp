@@ -6,7 +6,7 @@ namespace {
 
 // The tool's INI store in the user's config folder, opened at [Config].
 class ConfigSection : public QSettings {
-  public:
+public:
     ConfigSection()
         : QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qx57"),
                     QStringLiteral("qx57")) {

@@ -9,10 +9,10 @@
 namespace {
 
 class WindowTrace : public QObject {
-  public:
+public:
     using QObject::QObject;
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() != QEvent::Show && e->type() != QEvent::Hide)
             return false;

@@ -26,7 +26,7 @@ class cComm;
 // any detection engine.
 class frmMain : public QWidget, public RequestCycleView, public AutoFindView {
     Q_OBJECT
-  public:
+public:
     // On the machine's serial ports and clock.
     explicit frmMain(QWidget* parent = nullptr);
     // On the given serial layer and clock; Manual timers only tick on Fire().
@@ -55,11 +55,11 @@ class frmMain : public QWidget, public RequestCycleView, public AutoFindView {
     void SelectPortByName(const QString& name) override;
     void SelectBaudrate(std::int32_t baudrate) override;
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void BuildControls();
     void WireDeviceButtons();
     void Load(SerialLibrary& library, TickCounter& ticks);

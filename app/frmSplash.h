@@ -15,7 +15,7 @@ class QLabel;
 // 15th and closes itself at the 20th.
 class frmSplash : public QWidget {
     Q_OBJECT
-  public:
+public:
     // Creates the main window at the hand-over; the splash shows it and keeps
     // no hold on it.
     using MainWindowFactory = std::function<QWidget*()>;
@@ -25,14 +25,14 @@ class frmSplash : public QWidget {
 
     int SplashTicks() const { return splashTicks_; }
 
-  protected:
+protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
-  private:
+private:
     void Form_Load();
     void Form_Activate();
     void Form_Click();

@@ -21,10 +21,10 @@ namespace bench {
 // private settings folder (the port panel stores its positions there) and
 // the simulator this build made, unless QX57_SIM names another.
 class Environment {
-  public:
+public:
     Environment();
 
-  private:
+private:
     QTemporaryDir config_;
 };
 
@@ -51,14 +51,14 @@ bool StartSim(SimProcess& sim);
 // module at `baud`, shown, and its port opened at that rate with "打开".
 // The port map is built once per process: make one of these per process.
 class WindowOnSim {
-  public:
+public:
     explicit WindowOnSim(int baud);
     ~WindowOnSim();
     // False when the simulator did not start or the port did not open.
     bool Ready() const { return ready_; }
     frmMain& Window() { return *window_; }
 
-  private:
+private:
     std::unique_ptr<SimProcess> sim_;
     std::unique_ptr<frmMain> window_;
     bool ready_ = false;

@@ -48,11 +48,11 @@ void AutoFind::oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrat
 }
 
 void AutoFind::oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK) {
-    view_.AppendMonitor(QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3")
-                            .arg(CurCommPort)
-                            .arg(CurBaudrate)
-                            .arg(isOK && !heardNoise_ ? QStringLiteral("通讯正常")
-                                                      : QStringLiteral("通讯超时")));
+    view_.AppendMonitor(
+        QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3")
+            .arg(CurCommPort)
+            .arg(CurBaudrate)
+            .arg(isOK && !heardNoise_ ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时")));
     heardNoise_ = false;
 }
 

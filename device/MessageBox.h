@@ -7,8 +7,7 @@
 // replace the box and record what it would have said.
 enum class MsgIcon { None, Information, Warning, Critical };
 
-using MessageBoxHook =
-    std::function<void(const QString& text, MsgIcon icon, const QString& title)>;
+using MessageBoxHook = std::function<void(const QString& text, MsgIcon icon, const QString& title)>;
 
 // Shows a modal box with an OK button. An empty title means the
 // application's own name.

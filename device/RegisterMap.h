@@ -42,12 +42,22 @@ constexpr std::int32_t ReadBothOffsets = 35;
 } // namespace RequestCode
 
 // The window fields a reply can fill, named as the controls.
-enum class Field { CH1, CH2, NtcTemp, just1, just2, fhGPRSaddr, bt, Array_type_CH1, Array_type_CH2 };
+enum class Field {
+    CH1,
+    CH2,
+    NtcTemp,
+    just1,
+    just2,
+    fhGPRSaddr,
+    bt,
+    Array_type_CH1,
+    Array_type_CH2
+};
 
 // One read button: its request code, the fields it blanks before sending
 // and the command text it sends (no CRC).
 struct ReadRequest {
-    QString control;  // objectName of the button, e.g. "Command8"
+    QString control; // objectName of the button, e.g. "Command8"
     std::int32_t code;
     std::vector<Field> blanks;
     std::uint16_t firstRegister;
@@ -64,10 +74,10 @@ const ReadRequest* FindReadRequest(std::int32_t code);
 QString BlankText(Field field);
 
 // Write command texts (no CRC). Values are already-encoded register words.
-QString WriteStationCommand(std::uint16_t address);           // 00 06 00 01 HH LL
+QString WriteStationCommand(std::uint16_t address);            // 00 06 00 01 HH LL
 QString WriteBaudCommand(int baudPosition);                    // 00 06 00 03 00 BB
 QString WriteOffsetCommand(int channel, std::uint16_t tenths); // 00 06 01 F4|F5 HH LL
 QString WriteBothOffsetsCommand(std::uint16_t ch1, std::uint16_t ch2);
-QString WriteTypeCommand(int channel, int typePosition);        // 00 06 02 58|59 00 TT
+QString WriteTypeCommand(int channel, int typePosition); // 00 06 02 58|59 00 TT
 // 00 10 02 58 00 02 04 00 T1 00 T2: two registers, four data bytes.
 QString WriteBothTypesCommand(int typeCh1, int typeCh2);

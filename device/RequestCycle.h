@@ -15,7 +15,7 @@ class UiTimer;
 
 // What the request cycle needs of its window.
 class RequestCycleView {
-  public:
+public:
     virtual ~RequestCycleView() = default;
     // One traffic-monitor entry; CR LF follows it.
     virtual void AppendMonitor(const QString& text) = 0;
@@ -30,7 +30,7 @@ class RequestCycleView {
 // that may be the late answer to an older one is logged but not decoded.
 class RequestCycle : public QObject {
     Q_OBJECT
-  public:
+public:
     // Subscribes to Timer1's tick and oComm's OnComm. The window creates the
     // cycle before anything else can subscribe to Timer1: on a shared tick
     // its handler must run first.
@@ -58,7 +58,7 @@ class RequestCycle : public QObject {
     // The last burst fetched, CRC included.
     ByteArray arrRecv;
 
-  private:
+private:
     cComm& oComm_;
     UiTimer& Timer1_;
     RequestCycleView& view_;

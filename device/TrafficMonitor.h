@@ -8,7 +8,7 @@ class QPlainTextEdit;
 // a multi-line text box. Entries end in CR LF, which the box shows as a line
 // break.
 class TrafficMonitor {
-  public:
+public:
     // The box's starting notice, two lines.
     static const QString kStartText;
 
@@ -24,6 +24,6 @@ class TrafficMonitor {
     // The CLR button: the whole text becomes a single space.
     void Clear();
 
-  private:
+private:
     QPlainTextEdit& box_;
 };

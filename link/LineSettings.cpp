@@ -15,9 +15,9 @@ void InitTables() {
     if (tablesFilled)
         return;
     std::int16_t code = 0;
-    for (const char* rate : {"50", "75", "110", "134", "150", "300", "600", "1200", "1800", "2400",
-                             "4800", "7200", "9600", "19200", "38400", "57600", "115200", "230400",
-                             "460800", "921600"})
+    for (const char* rate : {"50",    "75",    "110",    "134",    "150",    "300",   "600",
+                             "1200",  "1800",  "2400",   "4800",   "7200",   "9600",  "19200",
+                             "38400", "57600", "115200", "230400", "460800", "921600"})
         baudTable.push_back({QString::fromLatin1(rate), code++});
     parityTable = {{QStringLiteral("None"), 0},
                    {QStringLiteral("Even"), 24},

@@ -7,7 +7,7 @@
 // Which device stands behind COMn. Entry 0 is COM1; an empty entry leaves
 // that number without a device.
 class PortMap {
-  public:
+public:
     PortMap() = default;
     explicit PortMap(QStringList devicePaths) : paths_(std::move(devicePaths)) {}
 
@@ -15,7 +15,7 @@ class PortMap {
     QString Path(int port) const;
     const QStringList& Paths() const { return paths_; }
 
-  private:
+private:
     QStringList paths_;
 };
 

@@ -26,7 +26,7 @@ std::optional<LineMode> DecodeModeWord(int mode);
 // calls; the read and write below drive it themselves, so they work inside
 // any handler without the event loop running.
 class QtSerialLibrary : public SerialLibrary {
-  public:
+public:
     // Failure results; success is 0 (or a byte count for read and write).
     static constexpr int kBadPort = -1;  // number not mapped, or not open here
     static constexpr int kBadParam = -2; // code or mode the table does not hold
@@ -50,7 +50,7 @@ class QtSerialLibrary : public SerialLibrary {
     int sio_GetWriteTimeouts(int port, int& timeoutMs) override;
     QString DevicePath(int port) const override;
 
-  private:
+private:
     struct OpenPort {
         std::unique_ptr<QSerialPort> serial;
         int writeTimeoutMs;

@@ -18,7 +18,9 @@ void UiTimer::SetInterval(int milliseconds) {
     Restart();
 }
 
-void UiTimer::Fire() { emit Tick(); }
+void UiTimer::Fire() {
+    emit Tick();
+}
 
 void UiTimer::Restart() {
     if (mode_ == Mode::Manual)

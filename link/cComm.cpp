@@ -134,7 +134,8 @@ void cComm::Poll() {
         const int room = kDataBuffSize - DataLen_;
         const int kept = std::min(std::min(n, kReadBuffSize), room);
         if (kept > 0) {
-            std::memcpy(DataBuff.data() + DataLen_, ReadBuff.data(), static_cast<std::size_t>(kept));
+            std::memcpy(DataBuff.data() + DataLen_, ReadBuff.data(),
+                        static_cast<std::size_t>(kept));
             DataLen_ += kept;
         }
         RecvIdle = false;
@@ -172,4 +173,6 @@ int cComm::DiscardInput() {
     return dropped;
 }
 
-QString cComm::DevicePath(int port) const { return library_.DevicePath(port); }
+QString cComm::DevicePath(int port) const {
+    return library_.DevicePath(port);
+}

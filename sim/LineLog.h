@@ -12,12 +12,12 @@
 // fault set after the control file was read), 信息 (start, link, baud change,
 // stop). Lines without bytes leave HEX out.
 class LineLog {
-  public:
+public:
     explicit LineLog(std::FILE* out) : out_(out) {}
     void Frame(const QString& tag, const ByteArray& bytes, const QString& meaning);
     void Note(const QString& tag, const QString& text);
 
-  private:
+private:
     void Write(const QString& line);
     std::FILE* out_;
 };

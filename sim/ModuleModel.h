@@ -41,7 +41,7 @@ struct ModuleAnswer {
 
 // The QX57's register map and its answers to function 03, 06 and 10 frames.
 class ModuleModel {
-  public:
+public:
     explicit ModuleModel(const ModuleState& start, bool drift = true);
 
     // 00 and the module's station address reach it; every other address is
@@ -60,7 +60,7 @@ class ModuleModel {
     const ModuleState& State() const { return state_; }
     int LineRate() const;
 
-  private:
+private:
     ModuleAnswer ReadHolding(const ByteArray& request);
     ModuleAnswer WriteSingle(const ByteArray& request);
     ModuleAnswer WriteMultiple(const ByteArray& request);

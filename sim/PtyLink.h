@@ -5,7 +5,7 @@
 // The module's end of the cable: a pseudo-terminal master, with a symbolic
 // link at a fixed path pointing at the slave that the tool opens.
 class PtyLink {
-  public:
+public:
     explicit PtyLink(QString linkPath);
     ~PtyLink();
     PtyLink(const PtyLink&) = delete;
@@ -25,7 +25,7 @@ class PtyLink {
     // never does, so the sender drops them instead.
     bool PeerPresent() const;
 
-  private:
+private:
     QString linkPath_;
     QString slavePath_;
     int master_ = -1;

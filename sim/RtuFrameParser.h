@@ -13,7 +13,7 @@
 // and after a bad CRC the parser hears nothing until the line goes quiet,
 // which is the only point where a slave can find the next frame's start.
 class RtuFrameParser {
-  public:
+public:
     enum class Kind { Frame, BadCrc, Fragment };
     struct Heard {
         Kind kind;
@@ -36,7 +36,7 @@ class RtuFrameParser {
     std::optional<std::int64_t> IdleDeadlineUs() const;
     void Reset();
 
-  private:
+private:
     std::optional<std::size_t> ExpectedLength() const;
     void Close(Kind kind, std::vector<Heard>& out);
 

@@ -14,7 +14,7 @@
 // The virtual module on its line: hears bytes on the pty, answers at the
 // module's own rate with real line timing, and follows the control file.
 class SimRunner {
-  public:
+public:
     SimRunner(const SimConfig& config, LineLog& log);
 
     // Serves until RequestStop(); removes the link before it returns.
@@ -25,7 +25,7 @@ class SimRunner {
     static void RequestStop();
     static void RequestReload();
 
-  private:
+private:
     void ServeOnce();
     void HearBytes();
     void Handle(const RtuFrameParser::Heard& heard);

@@ -9,7 +9,7 @@
 // (openbox, which gives the splash its activation) and collects the lines of
 // its window trace (QX57_TRACE_WINDOWS), each with the time it arrived.
 class StartupRun {
-  public:
+public:
     StartupRun() = default;
     ~StartupRun();
     StartupRun(const StartupRun&) = delete;
@@ -31,7 +31,7 @@ class StartupRun {
     // Milliseconds from qx57's start to the arrival of Lines()[i].
     const QList<qint64>& Times() const { return times_; }
 
-  private:
+private:
     void ReadTrace();
 
     QTemporaryDir dir_;

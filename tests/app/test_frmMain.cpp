@@ -136,7 +136,7 @@ class TestFrmMain : public QObject {
     QList<Message> messages;
     MessageBoxHook previousHook;
 
-  private slots:
+private slots:
     void initTestCase() {
         previousHook =
             SetMessageBoxHook([this](const QString& text, MsgIcon icon, const QString& title) {

@@ -57,7 +57,7 @@ class TestFrmMainSim : public QObject {
         QVERIFY(window->oComm()->PortOpen());
     }
 
-  private slots:
+private slots:
     void initTestCase() {
         if (qEnvironmentVariableIsEmpty("QX57_SIM"))
             QSKIP("the virtual module is not built");

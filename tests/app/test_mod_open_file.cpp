@@ -9,23 +9,23 @@
 
 class UrlRecorder : public QObject {
     Q_OBJECT
-  public:
+public:
     QList<QUrl> opened;
-  public slots:
+public slots:
     void Open(const QUrl& url) { opened.append(url); }
 };
 
 class ModOpenFileTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void init();
     void cleanup();
     void handsTargetToDesktop_data();
     void handsTargetToDesktop();
     void hookTakesCallInsteadOfDesktop();
 
-  private:
+private:
     UrlRecorder recorder_;
 };
 

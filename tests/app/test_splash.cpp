@@ -26,7 +26,7 @@ struct ShellCall {
 class SplashTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void init();
     void cleanup();
 
@@ -40,7 +40,7 @@ class SplashTest : public QObject {
     void addressClickOpensItWithoutTouchingTimer();
     void showsProductLineAndAddressInFrame();
 
-  private:
+private:
     // Starts the splash on a manual timer and waits until it is active,
     // which is when its timer starts.
     void Start();

@@ -10,7 +10,7 @@
 class StartupTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void splashHandsOverToMainWindow();
 };
 

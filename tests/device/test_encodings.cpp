@@ -23,7 +23,7 @@ void Row(const char* text, std::optional<std::uint16_t> word) {
 class TestEncodings : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void offset_data() {
         WordColumns();
         Row("1.5", 0x000F);

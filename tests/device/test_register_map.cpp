@@ -19,7 +19,7 @@ QString Wire(const QString& commandText) {
 class TestRegisterMap : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void readButtons_data() {
         QTest::addColumn<std::int32_t>("code");
         QTest::addColumn<std::vector<Field>>("blanks");

@@ -50,7 +50,7 @@ ByteArray WithCrc(const char* hex) {
 class TestReplyDecoder : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void decode_data() {
         QTest::addColumn<std::int32_t>("code");
         QTest::addColumn<QString>("reply"); // without CRC

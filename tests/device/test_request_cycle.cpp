@@ -91,7 +91,7 @@ struct Rig {
 
 class TestRequestCycle : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void readSendsFrameAfterBlankingItsFields() {
         Rig rig;
         rig.Open();

@@ -15,7 +15,7 @@ QStringList Lines(const QPlainTextEdit& box) {
 
 class TestTrafficMonitor : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void startsWithTheNotice() {
         QPlainTextEdit box;
         TrafficMonitor monitor(box);

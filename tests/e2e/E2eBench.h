@@ -21,7 +21,7 @@ constexpr int kSettleTimeoutMs = 10000;
 // The real window on the real serial layer; COMn is the n-th of `devices`.
 // Message boxes are written down instead of shown, so nothing blocks.
 class E2eBench {
-  public:
+public:
     explicit E2eBench(const QStringList& devices);
     ~E2eBench();
     E2eBench(const E2eBench&) = delete;
@@ -54,7 +54,7 @@ class E2eBench {
 
     QStringList messages;
 
-  private:
+private:
     QtSerialLibrary library_;
     std::unique_ptr<frmMain> window_;
     MessageBoxHook previousHook_;
@@ -65,7 +65,7 @@ class E2eBench {
 
 // The virtual module on COM1 with the window open on it.
 class ModuleBench {
-  public:
+public:
     explicit ModuleBench(int moduleRate);
 
     // Starts the module and the window and opens COM1 at `openRate`.
@@ -91,7 +91,7 @@ class ModuleBench {
     // Clicks a read button and waits until `field` shows `expected`.
     bool ReadsBack(const char* button, const char* field, const QString& expected);
 
-  private:
+private:
     bool WaitForSim(const QString& tag, int fromLine, int count);
 
     SimProcess sim_;

@@ -22,7 +22,7 @@ constexpr int kSearchTimeoutMs = 120000;
 
 class tst_FloodE2E : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void floodForAMinute_memoryBoundedThenReadsWork();
     void autoFindWithAFloodedPort_findsTheModule();
 };

@@ -45,7 +45,7 @@ QStringList WrongValues(const QStringList& shown, const QString& truth) {
 
 class tst_ReplyFaultsE2E : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void splitReply_data();
     void splitReply();
     void unusableReply_data();

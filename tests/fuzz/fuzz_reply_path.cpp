@@ -19,7 +19,7 @@ namespace {
 constexpr std::array<std::int32_t, 14> kCodes{-1, 0, 2, 3, 6, 8, 9, 10, 20, 21, 28, 31, 32, 35};
 
 class RecordingView : public RequestCycleView {
-  public:
+public:
     int entries = 0;
     int updates = 0;
     void AppendMonitor(const QString&) override { ++entries; }

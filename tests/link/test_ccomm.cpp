@@ -40,7 +40,7 @@ ByteArray ToBytes(const QByteArray& raw) {
 
 class TestCComm : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void initObjectStopsTimerAt50ms();
     void openCommResults_data();
     void openCommResults();

@@ -13,7 +13,7 @@ ByteArray Bytes(const char* hexText) {
 
 class TestFrameCodec : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void crcCheckValueOfTheStandard();
     void framesAgreeWithPymodbus_data();
     void framesAgreeWithPymodbus();

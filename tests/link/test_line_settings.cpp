@@ -4,7 +4,7 @@
 
 class TestLineSettings : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void baudCodes_data();
     void baudCodes();
     void modeWordOfEightNoneOne();

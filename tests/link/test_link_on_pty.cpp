@@ -22,14 +22,14 @@ ByteArray ToBytes(const QByteArray& raw) {
 
 class TestLinkOnPty : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void initTestCase();
     void comPortListFollowsTheMap();
     void comPortListNeverGoesAbove100();
     void frameGoesOutByteForByte();
     void burstsSplitOnSilence();
 
-  private:
+private:
     PtyPair com1, com4;
     QTemporaryDir dir;
 };

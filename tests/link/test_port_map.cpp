@@ -4,7 +4,7 @@
 
 class TestPortMap : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void environmentListNumbersFromCom1();
     void systemPortsUsbFirstInNaturalOrder();
     void environmentWinsOverSystemPorts();

@@ -38,7 +38,7 @@ termios LineOf(const PtyPair& pty) {
 
 class TestQtSerialLibrary : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void init();
     void cleanup();
     void opensOnlyMappedDevices();
@@ -55,7 +55,7 @@ class TestQtSerialLibrary : public QObject {
     void closedPortRefusesIo();
     void symlinkIsFollowedAnewAtEachOpen();
 
-  private:
+private:
     std::unique_ptr<PtyPair> a, b;
     std::unique_ptr<QtSerialLibrary> lib;
 };

@@ -32,7 +32,7 @@ QString Hex(const ByteArray& bytes) {
 class SimLineTest : public QObject {
     Q_OBJECT
 
-  private:
+private:
     // A started simulator and the tool's side of its line at `rate`.
     bool Connect(const QStringList& args, int rate = 9600) {
         sim_ = std::make_unique<SimProcess>(args);
@@ -49,7 +49,7 @@ class SimLineTest : public QObject {
     std::unique_ptr<SimProcess> sim_;
     TestLine line_;
 
-  private slots:
+private slots:
     void cleanup() {
         line_.Close();
         sim_.reset();

@@ -38,7 +38,7 @@ QString Kinds(const std::vector<RtuFrameParser::Heard>& heard) {
 class SimPartsTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     // At 9600 baud the silence is 3.5 x 11 bits = 4010 us.
     void parserCutsFrames_data() {
         QTest::addColumn<ByteArray>("first");

@@ -9,7 +9,7 @@
 // The tool's side of the cable in these tests: the simulator's link opened
 // raw at a standard rate, as a serial library would set it up.
 class TestLine {
-  public:
+public:
     TestLine() = default;
     ~TestLine();
     TestLine(const TestLine&) = delete;
@@ -30,7 +30,7 @@ class TestLine {
     // When each byte of the last Read arrived, relative to its start.
     const std::vector<std::chrono::milliseconds>& ArrivalTimes() const { return arrivals_; }
 
-  private:
+private:
     int fd_ = -1;
     std::vector<std::chrono::milliseconds> arrivals_;
 };

@@ -17,7 +17,7 @@
 //
 // The destructor stops the process (SIGTERM, then SIGKILL as a last resort).
 class SimProcess {
-  public:
+public:
     // Options after --link and --control, e.g. {"--station", "7"}.
     explicit SimProcess(QStringList args = {});
     ~SimProcess();
@@ -53,7 +53,7 @@ class SimProcess {
 
     QString ErrorString() const { return error_; }
 
-  private:
+private:
     QStringList args_;
     QTemporaryDir dir_;
     mutable QProcess process_;
