@@ -3,6 +3,7 @@
 #include "FrameCodec.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -56,45 +57,41 @@ void DetectRig::DeliverBurst() {
 }
 
 void DetectRig::RunVirtual(std::uint32_t limitMs) {
+    // Virtual time stays far below the sentinel in every test.
+    constexpr std::uint32_t kNever = UINT32_MAX;
     const std::uint32_t end = ticks.now + limitMs;
-    std::optional<std::uint32_t> timerDue, pollDue;
-    if (Timer1.Enabled())
-        timerDue = ticks.now + static_cast<std::uint32_t>(Timer1.Interval());
-    if (poll.Enabled())
-        pollDue = ticks.now + kPollMs;
-    while (timerDue || !landings_.empty()) {
-        std::uint32_t next = end + 1;
+    std::uint32_t timerDue =
+        Timer1.Enabled() ? ticks.now + static_cast<std::uint32_t>(Timer1.Interval()) : kNever;
+    std::uint32_t pollDue = poll.Enabled() ? ticks.now + kPollMs : kNever;
+    while (timerDue != kNever || !landings_.empty()) {
+        std::uint32_t next = std::min({end + 1, timerDue, pollDue});
         for (const Landing& l : landings_)
             next = std::min(next, l.at);
-        if (timerDue)
-            next = std::min(next, *timerDue);
-        if (pollDue)
-            next = std::min(next, *pollDue);
         if (next > end)
             return;
         ticks.now = next;
         LandDue(false);
         reported_ = false;
         // On a tie the reply timer goes first: the hardest case for a reply wait.
-        if (timerDue && *timerDue == next) {
-            timerDue.reset();
+        if (timerDue == next) {
+            timerDue = kNever;
             Timer1.Fire();
             // A trial's open restarts the poll timer, a failed open stops it.
             if (comm.PortOpen())
                 pollDue = next + kPollMs;
             if (!poll.Enabled())
-                pollDue.reset();
-        } else if (pollDue && *pollDue == next) {
+                pollDue = kNever;
+        } else if (pollDue == next) {
             poll.Fire();
             pollDue = next + kPollMs;
         } else {
             continue;
         }
         // Whoever handled the tick or the burst report may have restarted Timer1.
-        if (Timer1.Enabled() && (reported_ || !timerDue))
+        if (Timer1.Enabled() && (reported_ || timerDue == kNever))
             timerDue = next + static_cast<std::uint32_t>(Timer1.Interval());
         else if (!Timer1.Enabled())
-            timerDue.reset();
+            timerDue = kNever;
     }
 }
 
