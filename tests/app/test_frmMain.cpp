@@ -5,6 +5,7 @@
 #include "FrameCodec.h"
 #include "MessageBox.h"
 #include "PtyPair.h"
+#include "TestBytes.h"
 #include "WindowDriver.h"
 #include "cComm.h"
 #include "frmMain.h"
@@ -31,8 +32,7 @@ QByteArray Hex(const QString& text) {
 
 // A reply as the module sends it: the bytes and their CRC.
 QByteArray WithCrc(const QString& text) {
-    const ByteArray frame = CompleteFrame(text).value();
-    return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size()));
+    return ToQByteArray(CompleteFrame(text).value());
 }
 
 struct Message {

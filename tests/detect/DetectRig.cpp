@@ -100,8 +100,3 @@ QByteArray ModuleAnswer() {
         CompleteFrame(QStringLiteral("00 03 0A 00 FA 01 04 01 2C 00 00 00 01")).value();
     return ToQByteArray(frame);
 }
-
-QByteArray ToQByteArray(const ByteArray& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<qsizetype>(bytes.size()));
-}

@@ -2,6 +2,7 @@
 
 #include "ByteArray.h"
 #include "FakeSerialLibrary.h"
+#include "TestBytes.h"
 #include "UiTimer.h"
 #include "cComm.h"
 
@@ -58,4 +59,3 @@ private:
 
 // 00 03 0A and five registers, with its CRC: a well-formed answer to the probe.
 QByteArray ModuleAnswer();
-QByteArray ToQByteArray(const ByteArray& bytes);

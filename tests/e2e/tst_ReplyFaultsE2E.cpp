@@ -4,6 +4,7 @@
 #include "E2eBench.h"
 #include "FrameCodec.h"
 #include "PtyPair.h"
+#include "TestBytes.h"
 #include "cComm.h"
 #include "frmMain.h"
 
@@ -21,8 +22,7 @@ QString Hex(const QString& commandText) {
 }
 
 QByteArray Wire(const QString& commandText) {
-    const ByteArray frame = CompleteFrame(commandText).value();
-    return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size()));
+    return ToQByteArray(CompleteFrame(commandText).value());
 }
 
 // Texts other than a blank and the true value that the field ever showed.

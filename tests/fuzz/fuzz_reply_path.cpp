@@ -6,6 +6,7 @@
 #include "FrameCodec.h"
 #include "RegisterMap.h"
 #include "RequestCycle.h"
+#include "TestBytes.h"
 #include "UiTimer.h"
 #include "cComm.h"
 
@@ -63,8 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rig.comm.DiscardInput();
     rig.cycle.PendingCmd = code;
     rig.view.entries = 0;
-    rig.library.Queue(QByteArray(reinterpret_cast<const char*>(burst.data()),
-                                 static_cast<qsizetype>(burst.size())));
+    rig.library.Queue(ToQByteArray(burst));
     // Poll until the burst is in and its silence has been seen.
     for (int i = 0; i < 64 && !rig.library.incoming.empty(); ++i) {
         rig.pollTimer.Fire();

@@ -1,5 +1,6 @@
 #include "FakeSerialLibrary.h"
 #include "LineSettings.h"
+#include "TestBytes.h"
 #include "UiTimer.h"
 #include "cComm.h"
 
@@ -31,10 +32,6 @@ struct Rig {
     }
     int Bursts() const { return static_cast<int>(bursts->count()); }
 };
-
-ByteArray ToBytes(const QByteArray& raw) {
-    return ByteArray(raw.begin(), raw.end());
-}
 
 } // namespace
 

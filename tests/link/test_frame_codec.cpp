@@ -1,12 +1,12 @@
 #include "FrameCodec.h"
+#include "TestBytes.h"
 
 #include <QTest>
 
 namespace {
 
 ByteArray Bytes(const char* hexText) {
-    const QByteArray raw = QByteArray::fromHex(QByteArray(hexText));
-    return ByteArray(raw.begin(), raw.end());
+    return ToBytes(QByteArray::fromHex(QByteArray(hexText)));
 }
 
 } // namespace

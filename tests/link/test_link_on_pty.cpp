@@ -2,6 +2,7 @@
 // way the tool is: through QX57_PORTS and the process's default library.
 #include "PtyPair.h"
 #include "QtSerialLibrary.h"
+#include "TestBytes.h"
 #include "TickCounter.h"
 #include "UiTimer.h"
 #include "cComm.h"
@@ -11,14 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <termios.h>
-
-namespace {
-
-ByteArray ToBytes(const QByteArray& raw) {
-    return ByteArray(raw.begin(), raw.end());
-}
-
-} // namespace
 
 class TestLinkOnPty : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 
 #include "FrameCodec.h"
 #include "SimProcess.h"
+#include "TestBytes.h"
 #include "TestLine.h"
 
 #include <QSerialPort>
@@ -233,8 +234,7 @@ private slots:
         QSerialPort port(sim_->LinkPath());
         QVERIFY(port.open(QIODevice::ReadWrite));
         const ByteArray probe = Framed("00 03 00 00 00 05");
-        const QByteArray wire(reinterpret_cast<const char*>(probe.data()),
-                              static_cast<qsizetype>(probe.size()));
+        const QByteArray wire = ToQByteArray(probe);
         const auto ask = [&](int rate) {
             port.setBaudRate(rate);
             port.write(wire);
