@@ -95,6 +95,14 @@ void DetectRig::RunVirtual(std::uint32_t limitMs) {
     }
 }
 
+QStringList Timeouts(int port, const QList<int>& rates) {
+    QStringList lines;
+    for (int rate : rates)
+        lines << QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate)
+              << QStringLiteral("完成检测: COM-%1, 波特率 = %2, 通讯超时").arg(port).arg(rate);
+    return lines;
+}
+
 QByteArray ModuleAnswer() {
     const auto frame =
         CompleteFrame(QStringLiteral("00 03 0A 00 FA 01 04 01 2C 00 00 00 01")).value();

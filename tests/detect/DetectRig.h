@@ -7,6 +7,8 @@
 #include "cComm.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -56,6 +58,9 @@ private:
     std::vector<Landing> landings_;
     bool reported_ = false;
 };
+
+// The monitor lines of a search that hears nothing on `port` at any of `rates`.
+QStringList Timeouts(int port, const QList<int>& rates);
 
 // 00 03 0A and five registers, with its CRC: a well-formed answer to the probe.
 QByteArray ModuleAnswer();

@@ -40,14 +40,6 @@ struct Window {
     AutoFind autoFind{view, rig.comm, rig.Timer1};
 };
 
-QStringList Timeouts(int port, const QList<int>& rates) {
-    QStringList lines;
-    for (int rate : rates)
-        lines << QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate)
-              << QStringLiteral("完成检测: COM-%1, 波特率 = %2, 通讯超时").arg(port).arg(rate);
-    return lines;
-}
-
 QString Received(const QByteArray& bytes) {
     return QStringLiteral("收到: \r\n    ") + QString::fromLatin1(bytes.toHex(' ').toUpper());
 }

@@ -1,5 +1,6 @@
 // Auto-find through the real window and the real serial layer, against the
 // virtual module on pseudo-terminals.
+#include "DetectRig.h"
 #include "FrameCodec.h"
 #include "MessageBox.h"
 #include "PtyPair.h"
@@ -19,14 +20,6 @@ namespace {
 
 constexpr int kSearchTimeoutMs = 120000;
 const QList<int> kRates = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200};
-
-QStringList Timeouts(int port, const QList<int>& rates) {
-    QStringList lines;
-    for (int rate : rates)
-        lines << QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate)
-              << QStringLiteral("完成检测: COM-%1, 波特率 = %2, 通讯超时").arg(port).arg(rate);
-    return lines;
-}
 
 // The window on the given COM map, with its message boxes written down.
 struct Bench {
