@@ -143,47 +143,50 @@ int QtSerialLibrary::sio_getbaud(int port) {
     return static_cast<int>(p->serial->baudRate(QSerialPort::Output));
 }
 
-int QtSerialLibrary::sio_read(int port, char* buf, int len) {
+int QtSerialLibrary::Transfer(int port, int len, const std::function<int(OpenPort&)>& move) {
     OpenPort* p = Find(port);
     if (!p)
         return kBadPort;
     if (len <= 0)
         return 0;
-    QSerialPort& serial = *p->serial;
-    // Moves whatever the driver holds into QSerialPort's buffer without
-    // waiting; a "timeout" here only means nothing new has come.
-    serial.waitForReadyRead(0);
-    const qint64 n = serial.read(buf, len);
-    serial.clearError();
-    return n < 0 ? kRefused : static_cast<int>(n);
+    return move(*p);
+}
+
+int QtSerialLibrary::sio_read(int port, char* buf, int len) {
+    return Transfer(port, len, [&](OpenPort& p) {
+        QSerialPort& serial = *p.serial;
+        // Moves whatever the driver holds into QSerialPort's buffer without
+        // waiting; a "timeout" here only means nothing new has come.
+        serial.waitForReadyRead(0);
+        const qint64 n = serial.read(buf, len);
+        serial.clearError();
+        return n < 0 ? kRefused : static_cast<int>(n);
+    });
 }
 
 int QtSerialLibrary::sio_write(int port, const char* buf, int len) {
-    OpenPort* p = Find(port);
-    if (!p)
-        return kBadPort;
-    if (len <= 0)
-        return 0;
-    QSerialPort& serial = *p->serial;
-    const qint64 queued = serial.write(buf, len);
-    if (queued < 0) {
+    return Transfer(port, len, [&](OpenPort& p) {
+        QSerialPort& serial = *p.serial;
+        const qint64 queued = serial.write(buf, len);
+        if (queued < 0) {
+            serial.clearError();
+            return kRefused;
+        }
+        const QDeadlineTimer deadline(std::max(p.writeTimeoutMs, 0));
+        while (serial.bytesToWrite() > 0) {
+            const bool progressed =
+                serial.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+            if (!progressed || deadline.hasExpired())
+                break;
+        }
+        const qint64 pending = serial.bytesToWrite();
+        // What has not gone out within the timeout is dropped, so the write
+        // never outlives it behind the caller's back.
+        if (pending > 0)
+            serial.clear(QSerialPort::Output);
         serial.clearError();
-        return kRefused;
-    }
-    const QDeadlineTimer deadline(std::max(p->writeTimeoutMs, 0));
-    while (serial.bytesToWrite() > 0) {
-        const bool progressed =
-            serial.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
-        if (!progressed || deadline.hasExpired())
-            break;
-    }
-    const qint64 pending = serial.bytesToWrite();
-    // What has not gone out within the timeout is dropped, so the write
-    // never outlives it behind the caller's back.
-    if (pending > 0)
-        serial.clear(QSerialPort::Output);
-    serial.clearError();
-    return static_cast<int>(queued - pending);
+        return static_cast<int>(queued - pending);
+    });
 }
 
 int QtSerialLibrary::sio_SetWriteTimeouts(int port, int timeoutMs) {

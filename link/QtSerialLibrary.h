@@ -4,6 +4,7 @@
 #include "SerialLibrary.h"
 
 #include <QSerialPort>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,6 +58,9 @@ private:
     };
 
     OpenPort* Find(int port);
+    // A read or write of len bytes on an open port: kBadPort when the port
+    // is not open here, 0 without touching it when len asks for nothing.
+    int Transfer(int port, int len, const std::function<int(OpenPort&)>& move);
 
     PortMap map_;
     std::map<int, OpenPort> open_;
