@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include "SimProcess.h"
+#include "StartupRun.h"
 #include "cComm.h"
 #include "frmMain.h"
 
@@ -102,6 +103,20 @@ WindowOnSim::WindowOnSim(int baud) : sim_(std::make_unique<SimProcess>(SimArgs(b
 WindowOnSim::~WindowOnSim() {
     window_.reset();
     sim_.reset();
+}
+
+bool StartUntilSplashGone(StartupRun& run, const QString& binary, const QString& portPath,
+                          int runNumber) {
+    QString error;
+    if (run.Start(binary, portPath, &error) &&
+        run.WaitForLine(QStringLiteral("hidden frmSplash"), 60000))
+        return true;
+    std::fprintf(stderr, "run %d failed: %s\n", runNumber, qPrintable(error));
+    return false;
+}
+
+qint64 MsTo(const StartupRun& run, const char* line) {
+    return run.Times()[run.Lines().indexOf(QString::fromLatin1(line))];
 }
 
 double LineTimeMs(double bytes, int baud) {

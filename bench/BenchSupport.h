@@ -10,6 +10,7 @@
 
 class QWidget;
 class SimProcess;
+class StartupRun;
 class frmMain;
 
 // Helpers shared by the benchmarks that drive the real window and serial
@@ -67,6 +68,14 @@ private:
 // Chooses `baud` in the port panel and presses "打开"; false if the port
 // did not open.
 bool OpenPort(frmMain& window, int baud);
+
+// Starts the real qx57 at `binary` with COM1 on `portPath` and waits until
+// the splash has handed over to the main window; prints why and returns
+// false when it cannot. `runNumber` names the run in that message.
+bool StartUntilSplashGone(StartupRun& run, const QString& binary, const QString& portPath,
+                          int runNumber);
+// Milliseconds from qx57's start to the arrival of its trace line `line`.
+qint64 MsTo(const StartupRun& run, const char* line);
 
 // Milliseconds on the wire for `bytes` at `baud`: start, 8 data, stop bits.
 double LineTimeMs(double bytes, int baud);

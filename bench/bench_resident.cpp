@@ -90,24 +90,17 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < runs; ++i) {
         PtyPair pty;
         StartupRun run;
-        QString error;
-        if (!run.Start(QStringLiteral(QX57_BINARY), pty.SlavePath(), &error) ||
-            !run.WaitForLine(QStringLiteral("hidden frmSplash"), 60000)) {
-            std::fprintf(stderr, "run %d failed: %s\n", i + 1, qPrintable(error));
+        if (!bench::StartUntilSplashGone(run, QStringLiteral(QX57_BINARY), pty.SlavePath(), i + 1))
             return 1;
-        }
         run.WaitForLine(QStringLiteral("never comes"), kSettleMs);
-        const auto at = [&run](const char* line) {
-            return static_cast<double>(run.Times()[run.Lines().indexOf(QString::fromLatin1(line))]);
-        };
         const long pid = ChildPid();
         const bench::Resident resident = bench::ResidentOf(pid);
         if (resident.totalKb < 0) {
             std::fprintf(stderr, "run %d: no memory figures for qx57 (pid %ld)\n", i + 1, pid);
             return 1;
         }
-        toSplash.push_back(at("shown frmSplash"));
-        toMain.push_back(at("shown frmMain"));
+        toSplash.push_back(static_cast<double>(bench::MsTo(run, "shown frmSplash")));
+        toMain.push_back(static_cast<double>(bench::MsTo(run, "shown frmMain")));
         total.push_back(resident.totalKb / 1024.0);
         anon.push_back(resident.anonKb / 1024.0);
         file.push_back(resident.fileKb / 1024.0);

@@ -4,6 +4,7 @@
 // are reported, never asserted.
 //   bench_startup [runs]
 
+#include "BenchSupport.h"
 #include "PtyPair.h"
 #include "StartupRun.h"
 
@@ -33,18 +34,11 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < runs; ++i) {
         PtyPair pty;
         StartupRun run;
-        QString error;
-        if (!run.Start(QStringLiteral(QX57_BINARY), pty.SlavePath(), &error) ||
-            !run.WaitForLine(QStringLiteral("hidden frmSplash"), 60000)) {
-            std::fprintf(stderr, "run %d failed: %s\n", i + 1, qPrintable(error));
+        if (!bench::StartUntilSplashGone(run, QStringLiteral(QX57_BINARY), pty.SlavePath(), i + 1))
             return 1;
-        }
-        const auto at = [&run](const char* line) {
-            return run.Times()[run.Lines().indexOf(QString::fromLatin1(line))];
-        };
-        const qint64 splash = at("shown frmSplash");
-        toMain.append(at("shown frmMain") - splash);
-        toSplashGone.append(at("hidden frmSplash") - splash);
+        const qint64 splash = bench::MsTo(run, "shown frmSplash");
+        toMain.append(bench::MsTo(run, "shown frmMain") - splash);
+        toSplashGone.append(bench::MsTo(run, "hidden frmSplash") - splash);
         std::printf("run %d: main window after %lld ms, splash gone after %lld ms\n", i + 1,
                     static_cast<long long>(toMain.last()),
                     static_cast<long long>(toSplashGone.last()));
