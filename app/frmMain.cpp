@@ -8,25 +8,19 @@
 #include "SerialLibrary.h"
 #include "TickCounter.h"
 #include "TrafficMonitor.h"
+#include "Twips.h"
 #include "cComm.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <map>
 
 namespace {
-
-// Positions are laid out in twips, 15 to a pixel at 96 dpi.
-QRect Twips(int left, int top, int width, int height) {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
 
 constexpr qreal kWindowPt = 14.25;
 constexpr int kReplyTimerMs = 300;
@@ -212,8 +206,7 @@ void frmMain::BuildControls() {
     Command23->raise();
 
     txtMonitor->setFocus();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
 }
 
 void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {

@@ -4,20 +4,14 @@
 #include "Fonts.h"
 #include "ModOpenFile.h"
 #include "SplashMain.h"
+#include "Twips.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 
 namespace {
-
-// The window was laid out in twips; 15 twips make a pixel at 96 dpi.
-constexpr int Px(int twips) {
-    return twips / 15;
-}
 
 const QString kProductLine = QStringLiteral("QX57温度变送模块调试软件 Korvane");
 const QString kVersion = QStringLiteral("V1.0");
@@ -65,8 +59,7 @@ frmSplash::frmSplash(MainWindowFactory makeMainWindow, UiTimer::Mode timerMode, 
     Timer1->SetEnabled(false);
     connect(Timer1, &UiTimer::Tick, this, &frmSplash::Timer1_Timer);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
 
     Form_Load();
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+
+// The windows were laid out in twips; 15 twips make a pixel at 96 dpi.
+constexpr int Px(int twips) {
+    return twips / 15;
+}
+
+inline QRect Twips(int left, int top, int width, int height) {
+    return QRect(Px(left), Px(top), Px(width), Px(height));
+}
+
+// Both windows open centred on the screen.
+inline void CentreOnScreen(QWidget& window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+}
