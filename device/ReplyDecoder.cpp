@@ -1,6 +1,7 @@
 #include "ReplyDecoder.h"
 
 #include "Encodings.h"
+#include "FrameCodec.h"
 
 #include <optional>
 #include <utility>
@@ -72,8 +73,11 @@ bool AnswersRead(const ByteArray& reply, std::uint16_t registerCount) {
     return byteCount >= 2U * registerCount && reply.size() >= kHeaderSize + byteCount + kCrcSize;
 }
 
-std::int16_t Signed(std::uint8_t high, std::uint8_t low) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(high << 8 | low));
+// The codec's two's-complement reading; exact, as every 16-bit value fits a float.
+int Signed(std::uint8_t high, std::uint8_t low) {
+    float value = 0;
+    byte_to_Integer(value, high, low);
+    return static_cast<int>(value);
 }
 
 std::optional<FieldUpdate> Decode(const Slot& slot, std::uint8_t high, std::uint8_t low) {
@@ -85,7 +89,7 @@ std::optional<FieldUpdate> Decode(const Slot& slot, std::uint8_t high, std::uint
     };
     switch (slot.rule) {
     case Rule::Temperature: {
-        const std::int16_t tenths = Signed(high, low);
+        const int tenths = Signed(high, low);
         return text(tenths == RegisterMap::kTemperatureError ? QStringLiteral("错误")
                                                              : DecimalText(tenths));
     }
