@@ -1,11 +1,13 @@
 #include "frmMain.h"
 
 #include "AutoFind.h"
+#include "BaudRates.h"
 #include "Encodings.h"
 #include "Fonts.h"
 #include "MessageBox.h"
 #include "PortSettings.h"
 #include "SerialLibrary.h"
+#include "ThermocoupleTypes.h"
 #include "TickCounter.h"
 #include "TrafficMonitor.h"
 #include "Twips.h"
@@ -25,13 +27,24 @@ namespace {
 constexpr qreal kWindowPt = 14.25;
 constexpr int kReplyTimerMs = 300;
 
-const QStringList kBaudRates{"300",   "600",   "1200",  "2400",  "4800",  "9600",
-                             "19200", "38400", "43000", "56000", "57600", "115200"};
-const QStringList kTypes{"K", "J", "R", "S", "T", "E", "B", "N"};
 const QString kChoose = QStringLiteral("请选择");
 const QString kNoBaud = QStringLiteral("不支持43000");
 const QString kOffsetRange = QStringLiteral("设置范围为(-12.8~12.7)");
 const QString kFrameRange = QStringLiteral("(-12.8-12.7)");
+
+// The read buttons and the request each sends.
+struct ReadButton {
+    const char* control;
+    std::int32_t code;
+};
+constexpr ReadButton kReadButtons[]{
+    {"Command8", RequestCode::ReadCH1},          {"Command9", RequestCode::ReadCH2},
+    {"Command12", RequestCode::ReadBothTemps},   {"Command25", RequestCode::ReadModuleTemp},
+    {"Command20", RequestCode::ReadStation},     {"Command7", RequestCode::ReadBaud},
+    {"Command2", RequestCode::ReadOffsetCH1},    {"Command14", RequestCode::ReadOffsetCH2},
+    {"Command22", RequestCode::ReadBothOffsets}, {"Command27", RequestCode::ReadTypeCH1},
+    {"Command40", RequestCode::ReadTypeCH2},     {"Command11", RequestCode::ReadBothTypes},
+};
 
 template <class W> W* Place(QWidget* parent, const char* name, const QRect& geometry, qreal pt) {
     auto* widget = new W(parent);
@@ -71,7 +84,7 @@ QComboBox* List(QWidget* parent, const char* name, const QStringList& items, con
 
 // A list with an editable text field that says "请选择" until an item is chosen.
 QComboBox* TypeList(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* list = List(parent, name, kTypes, geometry, 10.5);
+    auto* list = List(parent, name, ThermocoupleType::Letters(), geometry, 10.5);
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
     list->setCurrentIndex(-1);
@@ -140,7 +153,7 @@ void frmMain::BuildControls() {
 
     Frame1 = Frame(this, "Frame1", QStringLiteral("通迅口"), Twips(240, 840, 3930, 1095), 9);
     ComboPort = List(Frame1, "ComboPort", {}, Twips(120, 240, 975, 300), 9);
-    Combt = List(Frame1, "Combt", kBaudRates, Twips(1200, 240, 1215, 330), 10.5);
+    Combt = List(Frame1, "Combt", ModuleBaud::RateTexts(), Twips(1200, 240, 1215, 330), 10.5);
     Combt->setToolTip(kNoBaud);
     cmdClosePort =
         Button(Frame1, "cmdClosePort", QStringLiteral("关闭"), Twips(480, 600, 555, 345), 9);
@@ -192,7 +205,7 @@ void frmMain::BuildControls() {
 
     Frame7 = Frame(this, "Frame7", QStringLiteral("波特率"), Twips(3600, 3960, 3135, 855), 10.5);
     Button(Frame7, "Command6", QStringLiteral("设置"), Twips(120, 360, 735, 375));
-    bt = List(Frame7, "bt", kBaudRates, Twips(960, 360, 1215, 330), 10.5);
+    bt = List(Frame7, "bt", ModuleBaud::RateTexts(), Twips(960, 360, 1215, 330), 10.5);
     bt->setCurrentIndex(-1);
     bt->setToolTip(kNoBaud);
     Button(Frame7, "Command7", QStringLiteral("读取"), Twips(2280, 360, 735, 375));
@@ -267,8 +280,11 @@ void frmMain::WireDeviceButtons() {
                 handler();
         });
     };
-    for (const ReadRequest& request : ReadRequests())
-        onClick(request.control, [this, &request] { cycle_->Read(request); });
+    for (const ReadButton& button : kReadButtons) {
+        const ReadRequest* request = FindReadRequest(button.code);
+        Q_ASSERT(request);
+        onClick(QLatin1String(button.control), [this, request] { cycle_->Read(*request); });
+    }
     onClick(QStringLiteral("Command21"), [this] { Command21_Click(); });
     onClick(QStringLiteral("Command6"), [this] { Command6_Click(); });
     onClick(QStringLiteral("Command3"), [this] { WriteOffset(1); });

@@ -1,5 +1,7 @@
 #include "Encodings.h"
 
+#include "BaudRates.h"
+
 #include <QStringView>
 
 namespace {
@@ -94,8 +96,8 @@ std::optional<std::uint16_t> EncodeStation(const QString& text) {
 }
 
 int GuardBaudPosition(int position) {
-    constexpr int kUnsupported43000 = 8;
-    constexpr int k9600 = 5;
+    constexpr int kUnsupported43000 = *ModuleBaud::CodeOfRate(43000);
+    constexpr int k9600 = *ModuleBaud::CodeOfRate(9600);
     return position == kUnsupported43000 ? k9600 : position;
 }
 

@@ -28,13 +28,23 @@ constexpr std::uint8_t kReadRegisters = 0x03;
 constexpr std::uint8_t kWriteRegister = 0x06;
 constexpr std::uint8_t kWriteRegisters = 0x10;
 
-ReadRequest Read(const char* control, std::int32_t code, std::vector<Field> blanks,
-                 std::uint16_t firstRegister, std::uint16_t registerCount) {
-    return {QString::fromLatin1(control),
-            code,
-            std::move(blanks),
+bool FillsList(Decoding decoding) {
+    return decoding == Decoding::BaudLow || decoding == Decoding::TypeWord ||
+           decoding == Decoding::TypeLow;
+}
+
+// A read of consecutive registers from firstRegister, one per slot.
+ReadRequest Read(std::int32_t code, std::uint16_t firstRegister, std::vector<FieldSlot> fills) {
+    const auto registerCount = static_cast<std::uint16_t>(fills.size());
+    std::vector<Field> blanks;
+    for (const FieldSlot& slot : fills)
+        if (!FillsList(slot.decoding))
+            blanks.push_back(slot.field);
+    return {code,
             firstRegister,
             registerCount,
+            std::move(fills),
+            std::move(blanks),
             Command(kReadRegisters, {firstRegister, registerCount})};
 }
 
@@ -64,21 +74,25 @@ QString WriteTwo(std::uint16_t firstRegister, std::uint16_t first, std::uint16_t
 const std::vector<ReadRequest>& ReadRequests() {
     using namespace RegisterMap;
     using namespace RequestCode;
-    // The type and baud reads blank nothing: their lists keep the old
-    // selection until the reply sets a new one.
+    using D = Decoding;
+    using F = Field;
+    // A single type read decodes the whole word, the pair of them the low
+    // bytes alone: a high byte spoils one and not the other.
     static const std::vector<ReadRequest> requests{
-        Read("Command8", ReadCH1, {Field::CH1}, kChannel1Temperature, 1),
-        Read("Command9", ReadCH2, {Field::CH2}, kChannel2Temperature, 1),
-        Read("Command12", ReadBothTemps, {Field::CH1, Field::CH2}, kChannel1Temperature, 2),
-        Read("Command25", ReadModuleTemp, {Field::NtcTemp}, kModuleTemperature, 1),
-        Read("Command20", ReadStation, {Field::fhGPRSaddr}, kStationAddress, 1),
-        Read("Command7", ReadBaud, {}, kBaudCode, 1),
-        Read("Command2", ReadOffsetCH1, {Field::just1}, kChannel1Offset, 1),
-        Read("Command14", ReadOffsetCH2, {Field::just2}, kChannel2Offset, 1),
-        Read("Command22", ReadBothOffsets, {Field::just1, Field::just2}, kChannel1Offset, 2),
-        Read("Command27", ReadTypeCH1, {}, kChannel1Type, 1),
-        Read("Command40", ReadTypeCH2, {}, kChannel2Type, 1),
-        Read("Command11", ReadBothTypes, {}, kChannel1Type, 2),
+        Read(ReadCH1, kChannel1Temperature, {{F::CH1, D::Temperature}}),
+        Read(ReadCH2, kChannel2Temperature, {{F::CH2, D::Temperature}}),
+        Read(ReadBothTemps, kChannel1Temperature,
+             {{F::CH1, D::Temperature}, {F::CH2, D::Temperature}}),
+        Read(ReadModuleTemp, kModuleTemperature, {{F::NtcTemp, D::Temperature}}),
+        Read(ReadStation, kStationAddress, {{F::fhGPRSaddr, D::Unsigned}}),
+        Read(ReadBaud, kBaudCode, {{F::bt, D::BaudLow}}),
+        Read(ReadOffsetCH1, kChannel1Offset, {{F::just1, D::Offset}}),
+        Read(ReadOffsetCH2, kChannel2Offset, {{F::just2, D::Offset}}),
+        Read(ReadBothOffsets, kChannel1Offset, {{F::just1, D::Offset}, {F::just2, D::Offset}}),
+        Read(ReadTypeCH1, kChannel1Type, {{F::Array_type_CH1, D::TypeWord}}),
+        Read(ReadTypeCH2, kChannel2Type, {{F::Array_type_CH2, D::TypeWord}}),
+        Read(ReadBothTypes, kChannel1Type,
+             {{F::Array_type_CH1, D::TypeLow}, {F::Array_type_CH2, D::TypeLow}}),
     };
     return requests;
 }

@@ -54,18 +54,38 @@ enum class Field {
     Array_type_CH2
 };
 
-// One read button: its request code, the fields it blanks before sending
-// and the command text it sends (no CRC).
+// How one register of a read reply becomes a field's content.
+enum class Decoding {
+    Temperature, // signed tenths, the error value shows as "错误"
+    Offset,      // signed tenths, no error value
+    Unsigned,    // plain decimal
+    BaudLow,     // baud list position from the low byte alone
+    TypeWord,    // type list position from the whole word
+    TypeLow,     // type list position from the low byte alone
+};
+
+// One register of a read: the field it fills and how.
+struct FieldSlot {
+    Field field;
+    Decoding decoding;
+
+    bool operator==(const FieldSlot&) const = default;
+};
+
+// One read the window can ask for: its request code, the registers it reads
+// and what each fills, the fields it blanks before sending and the command
+// text it sends (no CRC).
 struct ReadRequest {
-    QString control; // objectName of the button, e.g. "Command8"
     std::int32_t code;
-    std::vector<Field> blanks;
     std::uint16_t firstRegister;
     std::uint16_t registerCount;
+    std::vector<FieldSlot> fills; // one per register, in register order
+    // The text fields it fills; lists keep their selection until the reply.
+    std::vector<Field> blanks;
     QString commandText; // e.g. "00 03 00 28 00 01"
 };
 
-// Every read button of the window.
+// Every read of the tool.
 const std::vector<ReadRequest>& ReadRequests();
 // The read request of a code, or nullptr (writes, -1, unknown codes).
 const ReadRequest* FindReadRequest(std::int32_t code);

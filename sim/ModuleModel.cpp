@@ -2,6 +2,7 @@
 
 #include "FrameCodec.h"
 #include "RegisterMap.h"
+#include "ThermocoupleTypes.h"
 
 #include <algorithm>
 
@@ -132,7 +133,7 @@ std::uint8_t ModuleModel::CheckWrite(std::uint16_t address, std::uint16_t value)
     if (address == kBaudCode && !ModuleBaud::RateOfCode(value))
         return ModbusException::kIllegalValue;
     if ((address == kChannel1Type || address == kChannel2Type) &&
-        value >= ModuleIdentity::kTypeCount)
+        value >= ThermocoupleType::kCodeCount)
         return ModbusException::kIllegalValue;
     return 0;
 }

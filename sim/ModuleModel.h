@@ -25,7 +25,6 @@ constexpr std::uint16_t kFirmwareWord = 0x0102; // register 0x0002: version 1.02
 constexpr std::uint16_t kRegModel = 0x0000;
 constexpr std::uint16_t kRegFirmware = 0x0002;
 constexpr std::uint16_t kRegStatus = 0x0004; // bit 0/1: channel 1/2 sensor open
-constexpr int kTypeCount = 8;
 } // namespace ModuleIdentity
 
 namespace ModbusException {

@@ -4,6 +4,7 @@
 #include "FrameCodec.h"
 #include "ModuleModel.h"
 #include "RegisterMap.h"
+#include "ThermocoupleTypes.h"
 
 #include <QStringList>
 
@@ -97,7 +98,7 @@ QString RegisterValueText(std::uint16_t address, std::uint16_t value) {
         return Tenths(signedValue) + QStringLiteral("℃");
     case kChannel1Type:
     case kChannel2Type:
-        return value < 8 ? QString(QLatin1Char("KJRSTEBN"[value])) : QString::number(value);
+        return ThermocoupleType::LetterOfCode(value).value_or(QString::number(value));
     case kBaudCode: {
         const auto rate = ModuleBaud::RateOfCode(value);
         return rate ? QStringLiteral("%1 (%2)").arg(value).arg(*rate) : QString::number(value);

@@ -1,5 +1,7 @@
 #include "SimOptions.h"
 
+#include "ThermocoupleTypes.h"
+
 #include <QRegularExpression>
 #include <functional>
 #include <map>
@@ -26,14 +28,13 @@ std::optional<int> Tenths(const QString& text) {
 
 // "K" .. "N" in the module's order, or the code 0..7.
 std::optional<std::uint16_t> TypeCode(const QString& text) {
-    static const QString kLetters = QStringLiteral("KJRSTEBN");
-    if (text.size() == 1) {
-        const qsizetype letter = kLetters.indexOf(text.at(0).toUpper());
-        if (letter >= 0)
-            return static_cast<std::uint16_t>(letter);
-        if (text.at(0) >= u'0' && text.at(0) <= u'7')
-            return static_cast<std::uint16_t>(text.at(0).unicode() - u'0');
-    }
+    if (text.size() != 1)
+        return std::nullopt;
+    if (const auto letter = ThermocoupleType::CodeOfLetter(text.at(0)))
+        return static_cast<std::uint16_t>(*letter);
+    const int digit = text.at(0).unicode() - u'0';
+    if (digit >= 0 && digit <= ThermocoupleType::kLastCode)
+        return static_cast<std::uint16_t>(digit);
     return std::nullopt;
 }
 

@@ -20,7 +20,7 @@ class TestRegisterMap : public QObject {
     Q_OBJECT
 
 private slots:
-    void readButtons_data() {
+    void readRequests_data() {
         QTest::addColumn<std::int32_t>("code");
         QTest::addColumn<std::vector<Field>>("blanks");
         QTest::addColumn<int>("firstRegister");
@@ -28,25 +28,25 @@ private slots:
         QTest::addColumn<QString>("commandText");
 
         using F = Field;
-        const auto row = [](const char* control, std::int32_t code, std::vector<Field> blanks,
+        const auto row = [](const char* name, std::int32_t code, std::vector<Field> blanks,
                             int first, int count, const char* text) {
-            QTest::newRow(control) << code << blanks << first << count << QString(text);
+            QTest::newRow(name) << code << blanks << first << count << QString(text);
         };
-        row("Command8", 2, {F::CH1}, 0x28, 1, "00 03 00 28 00 01");
-        row("Command9", 3, {F::CH2}, 0x29, 1, "00 03 00 29 00 01");
-        row("Command12", 6, {F::CH1, F::CH2}, 0x28, 2, "00 03 00 28 00 02");
-        row("Command25", 8, {F::NtcTemp}, 0x05, 1, "00 03 00 05 00 01");
-        row("Command20", 9, {F::fhGPRSaddr}, 0x01, 1, "00 03 00 01 00 01");
-        row("Command7", 10, {}, 0x03, 1, "00 03 00 03 00 01");
-        row("Command2", 31, {F::just1}, 0x1F4, 1, "00 03 01 F4 00 01");
-        row("Command14", 32, {F::just2}, 0x1F5, 1, "00 03 01 F5 00 01");
-        row("Command22", 35, {F::just1, F::just2}, 0x1F4, 2, "00 03 01 F4 00 02");
-        row("Command27", 20, {}, 0x258, 1, "00 03 02 58 00 01");
-        row("Command40", 21, {}, 0x259, 1, "00 03 02 59 00 01");
-        row("Command11", 28, {}, 0x258, 2, "00 03 02 58 00 02");
+        row("CH1", 2, {F::CH1}, 0x28, 1, "00 03 00 28 00 01");
+        row("CH2", 3, {F::CH2}, 0x29, 1, "00 03 00 29 00 01");
+        row("both temps", 6, {F::CH1, F::CH2}, 0x28, 2, "00 03 00 28 00 02");
+        row("module temp", 8, {F::NtcTemp}, 0x05, 1, "00 03 00 05 00 01");
+        row("station", 9, {F::fhGPRSaddr}, 0x01, 1, "00 03 00 01 00 01");
+        row("baud", 10, {}, 0x03, 1, "00 03 00 03 00 01");
+        row("offset CH1", 31, {F::just1}, 0x1F4, 1, "00 03 01 F4 00 01");
+        row("offset CH2", 32, {F::just2}, 0x1F5, 1, "00 03 01 F5 00 01");
+        row("both offsets", 35, {F::just1, F::just2}, 0x1F4, 2, "00 03 01 F4 00 02");
+        row("type CH1", 20, {}, 0x258, 1, "00 03 02 58 00 01");
+        row("type CH2", 21, {}, 0x259, 1, "00 03 02 59 00 01");
+        row("both types", 28, {}, 0x258, 2, "00 03 02 58 00 02");
     }
 
-    void readButtons() {
+    void readRequests() {
         QFETCH(std::int32_t, code);
         QFETCH(std::vector<Field>, blanks);
         QFETCH(int, firstRegister);
@@ -55,21 +55,19 @@ private slots:
 
         const ReadRequest* request = FindReadRequest(code);
         QVERIFY(request != nullptr);
-        QCOMPARE(request->control, QString::fromLatin1(QTest::currentDataTag()));
         QCOMPARE(request->code, code);
         QVERIFY(request->blanks == blanks);
         QCOMPARE(request->firstRegister, firstRegister);
         QCOMPARE(request->registerCount, registerCount);
+        QCOMPARE(request->fills.size(), static_cast<std::size_t>(registerCount));
         QCOMPARE(request->commandText, commandText);
     }
 
-    void readButtonListHasNoneMissingOrExtra() {
-        QStringList controls;
+    void readListHasNoneMissingOrExtra() {
+        std::vector<std::int32_t> codes;
         for (const ReadRequest& request : ReadRequests())
-            controls << request.control;
-        QCOMPARE(controls, QStringList({"Command8", "Command9", "Command12", "Command25",
-                                        "Command20", "Command7", "Command2", "Command14",
-                                        "Command22", "Command27", "Command40", "Command11"}));
+            codes.push_back(request.code);
+        QCOMPARE(codes, (std::vector<std::int32_t>{2, 3, 6, 8, 9, 10, 31, 32, 35, 20, 21, 28}));
     }
 
     void codesWithoutReadHaveNoRequest() {
