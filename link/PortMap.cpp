@@ -1,5 +1,7 @@
 #include "PortMap.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QSerialPortInfo>
 #include <algorithm>
 
@@ -21,43 +23,6 @@ int Group(const QString& name) {
     return 2;
 }
 
-// Compares runs of digits by value and everything else character by
-// character, so that ttyS2 sorts before ttyS10.
-bool NaturalLess(const QString& a, const QString& b) {
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a.at(i).isDigit() && b.at(j).isDigit()) {
-            const qsizetype si = i;
-            const qsizetype sj = j;
-            while (i < a.size() && a.at(i).isDigit())
-                ++i;
-            while (j < b.size() && b.at(j).isDigit())
-                ++j;
-            // Leading zeros do not change the value; a longer run is larger.
-            const QStringView na = QStringView(a).mid(si, i - si);
-            const QStringView nb = QStringView(b).mid(sj, j - sj);
-            const auto strip = [](QStringView v) {
-                while (v.size() > 1 && v.front() == u'0')
-                    v = v.mid(1);
-                return v;
-            };
-            const QStringView va = strip(na);
-            const QStringView vb = strip(nb);
-            if (va.size() != vb.size())
-                return va.size() < vb.size();
-            if (const int c = va.compare(vb); c != 0)
-                return c < 0;
-            continue;
-        }
-        if (a.at(i) != b.at(j))
-            return a.at(i) < b.at(j);
-        ++i;
-        ++j;
-    }
-    return (a.size() - i) < (b.size() - j);
-}
-
 } // namespace
 
 QString PortMap::Path(int port) const {
@@ -74,13 +39,17 @@ PortMap ParsePortList(const QString& qx57Ports) {
 }
 
 QStringList OrderSystemPorts(const QStringList& systemLocations) {
+    // Numeric mode compares runs of digits by value, so that ttyS2 sorts
+    // before ttyS10. A fixed locale: the C locale would compare plain text.
+    QCollator natural{QLocale(QLocale::English)};
+    natural.setNumericMode(true);
     QStringList ordered = systemLocations;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const QString& a, const QString& b) {
+    std::stable_sort(ordered.begin(), ordered.end(), [&](const QString& a, const QString& b) {
         const QString na = FileName(a);
         const QString nb = FileName(b);
         if (Group(na) != Group(nb))
             return Group(na) < Group(nb);
-        return NaturalLess(na, nb);
+        return natural.compare(na, nb) < 0;
     });
     return ordered;
 }

@@ -1,5 +1,6 @@
 #include "PortMap.h"
 
+#include <QLocale>
 #include <QTest>
 
 class TestPortMap : public QObject {
@@ -7,6 +8,7 @@ class TestPortMap : public QObject {
 private slots:
     void environmentListNumbersFromCom1();
     void systemPortsUsbFirstInNaturalOrder();
+    void naturalOrderHoldsInAnyLocale();
     void environmentWinsOverSystemPorts();
 };
 
@@ -30,6 +32,19 @@ void TestPortMap::systemPortsUsbFirstInNaturalOrder() {
                           "/dev/ttyACM2", "/dev/ttyACM11", "/dev/rfcomm1", "/dev/ttyAMA0",
                           "/dev/ttyS0", "/dev/ttyS2", "/dev/ttyS10"}));
     QCOMPARE(OrderSystemPorts({}), QStringList());
+}
+
+// The technician's locale must not reorder the COM numbers: under the C
+// locale, or one that sorts letters otherwise, ttyS2 still comes before ttyS10.
+void TestPortMap::naturalOrderHoldsInAnyLocale() {
+    const QStringList listed = {"/dev/ttyS10", "/dev/ttyUSB10", "/dev/ttyS2", "/dev/ttyUSB9"};
+    const QStringList expected = {"/dev/ttyUSB9", "/dev/ttyUSB10", "/dev/ttyS2", "/dev/ttyS10"};
+    for (const QLocale& locale :
+         {QLocale::c(), QLocale(QLocale::Swedish), QLocale(QLocale::Chinese)}) {
+        QLocale::setDefault(locale);
+        QCOMPARE(OrderSystemPorts(listed), expected);
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 void TestPortMap::environmentWinsOverSystemPorts() {
