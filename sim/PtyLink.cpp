@@ -2,10 +2,11 @@
 
 #include <QFile>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,26 +19,30 @@ PtyLink::~PtyLink() {
 
 bool PtyLink::Open(QString* error) {
     Close();
-    const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
-        *error = QStringLiteral("无法建立伪终端: %1").arg(QString::fromLocal8Bit(strerror(errno)));
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
     // Raw from the start: a fresh pty echoes, which would send every reply
     // straight back to the module before the tool sets its own line up.
-    termios tio{};
-    if (tcgetattr(fd, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(fd, TCSANOW, &tio);
-    }
-    const QByteArray slave(ptsname(fd));
-    // Open and close the slave once, so that the master reports a hang-up
-    // until the tool opens it; a pty never opened would not.
-    const int once = ::open(slave.constData(), O_RDWR | O_NOCTTY);
-    if (once >= 0)
+    termios raw{};
+    cfmakeraw(&raw);
+    int fd = -1;
+    int once = -1;
+    char name[PATH_MAX] = {};
+    int failure = openpty(&fd, &once, nullptr, &raw, nullptr) != 0 ? errno : 0;
+    if (failure == 0) {
+        failure = ttyname_r(once, name, sizeof name);
+        if (failure == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0)
+            failure = errno;
+        // The slave has been open once: from its close on, the master reports
+        // a hang-up until the tool opens it; a pty never opened would not.
         ::close(once);
+        if (failure != 0)
+            ::close(fd);
+    }
+    if (failure != 0) {
+        *error =
+            QStringLiteral("无法建立伪终端: %1").arg(QString::fromLocal8Bit(strerror(failure)));
+        return false;
+    }
+    const QByteArray slave(name);
     const QByteArray link = QFile::encodeName(linkPath_);
     struct stat existing {};
     if (::lstat(link.constData(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {

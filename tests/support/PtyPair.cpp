@@ -1,29 +1,29 @@
 #include "PtyPair.h"
 
 #include <QElapsedTimer>
-#include <fcntl.h>
+#include <climits>
 #include <poll.h>
-#include <stdlib.h>
+#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 PtyPair::PtyPair() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0)
+    termios raw{};
+    cfmakeraw(&raw);
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, &raw, nullptr) != 0) {
+        master_ = -1;
         return;
-    if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
+    }
+    char name[PATH_MAX] = {};
+    if (ttyname_r(slave, name, sizeof name) != 0) {
+        ::close(slave);
         ::close(master_);
         master_ = -1;
         return;
     }
-    slavePath_ = QString::fromLocal8Bit(ptsname(master_));
-    keepSlave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
-    if (keepSlave_ >= 0) {
-        termios tio{};
-        tcgetattr(keepSlave_, &tio);
-        cfmakeraw(&tio);
-        tcsetattr(keepSlave_, TCSANOW, &tio);
-    }
+    slavePath_ = QString::fromLocal8Bit(name);
+    keepSlave_ = slave;
 }
 
 PtyPair::~PtyPair() {
