@@ -76,8 +76,8 @@ const std::vector<ReadRequest>& ReadRequests() {
     using namespace RequestCode;
     using D = Decoding;
     using F = Field;
-    // A single type read decodes the whole word, the pair of them the low
-    // bytes alone: a high byte spoils one and not the other.
+    // A single type read takes the whole word, so a set high byte leaves its
+    // list as it was; the pair takes the low bytes alone.
     static const std::vector<ReadRequest> requests{
         Read(ReadCH1, kChannel1Temperature, {{F::CH1, D::Temperature}}),
         Read(ReadCH2, kChannel2Temperature, {{F::CH2, D::Temperature}}),
