@@ -10,8 +10,8 @@
 namespace ModuleBaud {
 
 // 43000 and 56000 are the module's own oddities: no standard termios rate.
-inline constexpr std::array<int, 12> kRates{300,   600,   1200,  2400,  4800,  9600,
-                                            19200, 38400, 43000, 56000, 57600, 115200};
+inline constexpr auto kRates =
+    std::to_array({300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200});
 constexpr int kCodeCount = static_cast<int>(kRates.size());
 constexpr int kLastCode = kCodeCount - 1;
 

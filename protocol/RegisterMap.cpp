@@ -24,9 +24,7 @@ QString Command(std::uint8_t function, std::initializer_list<std::uint16_t> word
     return bytes.join(u' ');
 }
 
-constexpr std::uint8_t kReadRegisters = 0x03;
-constexpr std::uint8_t kWriteRegister = 0x06;
-constexpr std::uint8_t kWriteRegisters = 0x10;
+using namespace ModbusFunction;
 
 bool FillsList(Decoding decoding) {
     return decoding == Decoding::BaudLow || decoding == Decoding::TypeWord ||

@@ -23,6 +23,20 @@ constexpr std::int16_t kTemperatureError = -2048;
 
 } // namespace RegisterMap
 
+// The function codes of the module's frames.
+namespace ModbusFunction {
+constexpr std::uint8_t kReadRegisters = 0x03;
+constexpr std::uint8_t kWriteRegister = 0x06;
+constexpr std::uint8_t kWriteRegisters = 0x10;
+} // namespace ModbusFunction
+
+// The code in an exception reply (function code with bit 7 set).
+namespace ModbusException {
+constexpr std::uint8_t kIllegalFunction = 0x01;
+constexpr std::uint8_t kIllegalAddress = 0x02;
+constexpr std::uint8_t kIllegalValue = 0x03;
+} // namespace ModbusException
+
 // Request codes left in PendingCmd; the reply is decoded by the code.
 namespace RequestCode {
 constexpr std::int32_t AutoDetect = -1;

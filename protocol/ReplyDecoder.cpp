@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::uint8_t kReadFunction = 0x03;
 constexpr std::size_t kHeaderSize = 3; // address, function, byte count
 constexpr std::size_t kCrcSize = 2;
 
@@ -18,7 +17,7 @@ constexpr std::size_t kCrcSize = 2;
 // function 03, a byte count of at least two per register, and that many data
 // bytes between the header and the CRC.
 bool AnswersRead(const ByteArray& reply, std::uint16_t registerCount) {
-    if (reply.size() < kHeaderSize + kCrcSize || reply[1] != kReadFunction)
+    if (reply.size() < kHeaderSize + kCrcSize || reply[1] != ModbusFunction::kReadRegisters)
         return false;
     const std::size_t byteCount = reply[2];
     return byteCount >= 2U * registerCount && reply.size() >= kHeaderSize + byteCount + kCrcSize;

@@ -10,9 +10,9 @@ namespace {
 
 using namespace RegisterMap;
 
-constexpr std::uint8_t kReadHolding = 0x03;
-constexpr std::uint8_t kWriteSingle = 0x06;
-constexpr std::uint8_t kWriteMultiple = 0x10;
+constexpr std::uint8_t kReadHolding = ModbusFunction::kReadRegisters;
+constexpr std::uint8_t kWriteSingle = ModbusFunction::kWriteRegister;
+constexpr std::uint8_t kWriteMultiple = ModbusFunction::kWriteRegisters;
 
 // Modbus limits on the register count of one request.
 constexpr int kMaxReadCount = 125;

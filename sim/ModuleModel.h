@@ -2,6 +2,7 @@
 
 #include "BaudRates.h"
 #include "ByteArray.h"
+#include "RegisterMap.h"
 
 #include <array>
 #include <cstdint>
@@ -26,12 +27,6 @@ constexpr std::uint16_t kRegModel = 0x0000;
 constexpr std::uint16_t kRegFirmware = 0x0002;
 constexpr std::uint16_t kRegStatus = 0x0004; // bit 0/1: channel 1/2 sensor open
 } // namespace ModuleIdentity
-
-namespace ModbusException {
-constexpr std::uint8_t kIllegalFunction = 0x01;
-constexpr std::uint8_t kIllegalAddress = 0x02;
-constexpr std::uint8_t kIllegalValue = 0x03;
-} // namespace ModbusException
 
 struct ModuleAnswer {
     ByteArray reply;                       // complete frame, CRC included

@@ -116,17 +116,17 @@ QString DescribeRequest(const ByteArray& frame) {
     const QString target =
         frame[0] == 0 ? QStringLiteral("地址00") : QStringLiteral("站%1").arg(frame[0]);
     switch (frame[1]) {
-    case 0x03:
+    case ModbusFunction::kReadRegisters:
         if (frame.size() < 8)
             break;
         return QStringLiteral("%1 读 %2 起 %3 个寄存器")
             .arg(target, Named(WordAt(frame, 2)))
             .arg(WordAt(frame, 4));
-    case 0x06:
+    case ModbusFunction::kWriteRegister:
         if (frame.size() < 8)
             break;
         return QStringLiteral("%1 写 %2").arg(target, Values(WordAt(frame, 2), frame, 4, 1));
-    case 0x10:
+    case ModbusFunction::kWriteRegisters:
         if (frame.size() < 9)
             break;
         return QStringLiteral("%1 写 %2 起 %3 个寄存器: %4")
@@ -145,10 +145,10 @@ QString DescribeReply(const ByteArray& request, const ByteArray& reply) {
     if (reply[1] & 0x80)
         return QStringLiteral("异常 %1: %2").arg(ByteText(reply[2]), ExceptionText(reply[2]));
     switch (reply[1]) {
-    case 0x03:
+    case ModbusFunction::kReadRegisters:
         return Values(WordAt(request, 2), reply, 3, reply[2] / 2);
-    case 0x06:
-    case 0x10:
+    case ModbusFunction::kWriteRegister:
+    case ModbusFunction::kWriteRegisters:
         return QStringLiteral("已写入");
     default:
         return {};

@@ -1,6 +1,7 @@
 #include "RtuFrameParser.h"
 
 #include "FrameCodec.h"
+#include "RegisterMap.h"
 
 #include <algorithm>
 
@@ -30,10 +31,10 @@ std::optional<std::size_t> RtuFrameParser::ExpectedLength() const {
     if (pending_.size() < 2)
         return std::nullopt;
     switch (pending_[1]) {
-    case 0x03:
-    case 0x06:
+    case ModbusFunction::kReadRegisters:
+    case ModbusFunction::kWriteRegister:
         return 8;
-    case 0x10:
+    case ModbusFunction::kWriteRegisters:
         if (pending_.size() < 7)
             return std::nullopt;
         return 9 + static_cast<std::size_t>(pending_[6]);
