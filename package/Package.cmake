@@ -6,10 +6,9 @@ set(CPACK_PACKAGE_VENDOR "Korvane")
 set(CPACK_PACKAGE_CONTACT "Korvane QX57 support <qx57@korvane.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "commissioning tool for the QX57 thermocouple transmitter")
-# Debian's long description: one line a paragraph, CPack indents it.
+# The long description below the summary; CPack indents it, "." parts paragraphs.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "commissioning tool for the QX57 thermocouple transmitter
-Reads and sets a QX57 two-channel thermocouple temperature transmitter over
+    "Reads and sets a QX57 two-channel thermocouple temperature transmitter over
 a serial line (Modbus-RTU-style frames): the live temperature of both
 channels and of the module, each channel's offset and thermocouple type,
 the station address and the baud rate, with every frame shown in a traffic

@@ -114,6 +114,7 @@ class Package(unittest.TestCase):
         self.assertRegex(self.field("Maintainer"), r"^[^<>]+ <[^@\s]+@[^>\s]+>$")
         description = self.field("Description").splitlines()
         self.assertGreater(len(description), 2, "a synopsis and a long description")
+        self.assertNotEqual(description[1].strip(), description[0].strip(), "synopsis said twice")
         # dpkg-shlibdeps names the Qt libraries the binaries really link.
         depends = self.field("Depends")
         for library in ("libc6", "libqt6core6", "libqt6widgets6", "libqt6serialport6", "libqt6svg6"):
