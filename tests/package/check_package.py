@@ -121,9 +121,10 @@ class Package(unittest.TestCase):
             self.assertRegex(depends, rf"(^|, ){re.escape(library)}\b", depends)
 
     def test_desktop_entry_and_metainfo_validate_and_point_at_the_package(self):
+        # Hints count too: one is a menu entry outside every main category.
         checked = run("desktop-file-validate", self.path(DESKTOP))
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
-        self.assertNotRegex(checked.stdout + checked.stderr, r"(?i)error|warning")
+        self.assertEqual(checked.stdout + checked.stderr, "")
         checked = run("appstreamcli", "validate", "--no-net", self.path(METAINFO))
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
 
@@ -153,8 +154,7 @@ class Package(unittest.TestCase):
                 shown = run("man", "--warnings", "-l", self.path(f"usr/share/man/man1/{program}.1.gz"))
                 self.assertEqual(shown.returncode, 0, shown.stderr)
                 self.assertEqual(shown.stderr, "", "groff warnings")
-                self.assertIn("NAME", shown.stdout)
-                self.assertIn(program + " -", shown.stdout.replace("\u2010", "-"))
+                self.assertRegex(shown.stdout, rf"NAME\n\s+{re.escape(program)}\s+-\s+\w")
                 self.assertIn(VERSION, shown.stdout)
                 if program == "qx57":
                     self.assertIn("QX57_PORTS", shown.stdout)
@@ -165,7 +165,8 @@ class Package(unittest.TestCase):
                     options = set(re.findall(r"(?<![\w-])--[a-z0-9][a-z0-9-]*", helped.stdout))
                     self.assertIn("--link", options)
                     for option in sorted(options):
-                        self.assertRegex(shown.stdout, rf"(?<![\w-]){re.escape(option)}(?![\w-])")
+                        documented = re.search(rf"(?<![\w-]){re.escape(option)}(?![\w-])", shown.stdout)
+                        self.assertTrue(documented, f"{option} is missing from the manual page")
 
     def test_menu_icons_have_their_sizes_and_a_picture(self):
         for side in ICON_SIDES:
