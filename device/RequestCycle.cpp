@@ -13,6 +13,10 @@ namespace {
 // silent, so its request no longer competes with a newer one for the reply.
 constexpr std::uint32_t kAnswerWindowMs = 1000;
 
+void TellPortClosed() {
+    ShowMessage(QStringLiteral("串口未打开!"), MsgIcon::Information);
+}
+
 } // namespace
 
 RequestCycle::RequestCycle(cComm& oComm, UiTimer& Timer1, RequestCycleView& view,
@@ -41,7 +45,7 @@ void RequestCycle::SendCommand(const QString& text) {
     if (!frame)
         return; // the buttons only build well-formed texts
     if (!oComm_.PortOpen()) {
-        ShowMessage(QStringLiteral("串口未打开!"), MsgIcon::Information);
+        TellPortClosed();
         return;
     }
     // Whatever came before this request (the tail of an ignored burst, a
@@ -55,17 +59,32 @@ void RequestCycle::SendCommand(const QString& text) {
     const std::uint32_t now = ticks_.GetTickCount();
     if (answered || now - lastSentTick_ > kAnswerWindowMs)
         unanswered_ = 0;
-    oComm_.SendData(*frame);
+    if (!SendFrame(*frame))
+        return;
     ++unanswered_;
     lastSentTick_ = now;
     if (AllowMonitor)
         view_.AppendMonitor(QStringLiteral("发送: \r\n") + GetHEXString(*frame));
 }
 
+bool RequestCycle::SendFrame(const ByteArray& frame) {
+    if (oComm_.SendData(frame)) {
+        lastSent_ = frame;
+        return true;
+    }
+    // Nothing is owed for a frame that did not go out. The device may have
+    // gone during the write, and the port is closed then.
+    if (!oComm_.PortOpen())
+        TellPortClosed();
+    return false;
+}
+
 void RequestCycle::ProcessReply() {
     if (PendingCmd == RequestCode::AutoDetect)
         return;
-    arrRecv = oComm_.GetData();
+    // An echoing adapter's copy of the request comes first; the monitor and
+    // the decoder see the module's answer.
+    arrRecv = WithoutEcho(oComm_.GetData(), lastSent_);
     // A reply names no request, and the late answer to an earlier read looks
     // just like the answer to the latest. While the line owes more than one
     // answer, this burst is taken as the oldest one's and is not decoded.

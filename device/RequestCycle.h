@@ -59,6 +59,9 @@ public:
     ByteArray arrRecv;
 
 private:
+    // Writes the frame and remembers it; false when it did not all go out.
+    bool SendFrame(const ByteArray& frame);
+
     cComm& oComm_;
     UiTimer& Timer1_;
     RequestCycleView& view_;
@@ -68,4 +71,6 @@ private:
     // Answers the line still owes, and when the last request went out.
     int unanswered_ = 0;
     std::uint32_t lastSentTick_ = 0;
+    // The last frame written, whose copy an echoing adapter hands back.
+    ByteArray lastSent_;
 };
