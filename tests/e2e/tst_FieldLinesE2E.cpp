@@ -55,11 +55,11 @@ void tst_FieldLinesE2E::echoingAdapter_readsAndWrites() {
     QCOMPARE(LastReceived(bench.Monitor()), Hex(QStringLiteral("00 06 01 F4 00 0F")));
 
     bench.Text("just1")->setText(QStringLiteral("-0.5"));
-    bench.Text("just2")->setText(QStringLiteral("2"));
+    bench.Text("just2")->setText(QStringLiteral("2.5"));
     QVERIFY2(m.Request("Command19"), qPrintable(m.Error()));
     QCOMPARE(LastReceived(bench.Monitor()), Hex(QStringLiteral("00 10 01 F4 00 02")));
 
-    QVERIFY2(m.ReadsBack("Command22", "just2", QStringLiteral("2.0")), qPrintable(m.Error()));
+    QVERIFY2(m.ReadsBack("Command22", "just2", QStringLiteral("2.5")), qPrintable(m.Error()));
     QCOMPARE(bench.Text("just1")->text(), QStringLiteral("-0.5"));
     QVERIFY(bench.messages.isEmpty());
 }
