@@ -104,6 +104,17 @@ struct Rig {
         }
     }
 
+    // Every timer fires each 10 ms until auto-find is enabled again.
+    void RunUntilSearchEnds() {
+        for (int i = 0; i < 20000 && !Button("Command1")->isEnabled(); ++i) {
+            ticks.Advance(10);
+            if (window->timerPCComm.Enabled())
+                window->timerPCComm.Fire();
+            if (window->Timer1.Enabled())
+                window->Timer1.Fire();
+        }
+    }
+
     QStringList MonitorLines() {
         return Get<QPlainTextEdit>("txtMonitor")->toPlainText().split(u'\n');
     }
@@ -657,13 +668,7 @@ private slots:
                          [&] { autoFindOnWhenGone << rig.Button("Command1")->isEnabled(); });
         rig.lib.onWrite = [&](int port, const QByteArray&) { rig.lib.gone = {port}; };
         rig.Click("Command1");
-        for (int i = 0; i < 20000 && !rig.Button("Command1")->isEnabled(); ++i) {
-            rig.ticks.Advance(10);
-            if (rig.window->timerPCComm.Enabled())
-                rig.window->timerPCComm.Fire();
-            if (rig.window->Timer1.Enabled())
-                rig.window->Timer1.Fire();
-        }
+        rig.RunUntilSearchEnds();
         QCOMPARE(autoFindOnWhenGone, QList<bool>{false});
         QVERIFY(rig.Button("Command1")->isEnabled());
         // COM3 times out at 300 Bd and no longer opens at 600; the others never open.
@@ -679,13 +684,7 @@ private slots:
         QCOMPARE(rig.window->PendingCmd(), -1);
         QCOMPARE(rig.Text("CH1")->text(), QStringLiteral(" "));
         QCOMPARE(rig.List("bt")->currentText(), QStringLiteral("300"));
-        for (int i = 0; i < 20000 && !rig.Button("Command1")->isEnabled(); ++i) {
-            rig.ticks.Advance(10);
-            if (rig.window->timerPCComm.Enabled())
-                rig.window->timerPCComm.Fire();
-            if (rig.window->Timer1.Enabled())
-                rig.window->Timer1.Fire();
-        }
+        rig.RunUntilSearchEnds();
         QVERIFY(rig.Button("Command1")->isEnabled());
         const QStringList lines = rig.MonitorLines();
         QCOMPARE(lines.filter(QStringLiteral("通讯超时")).size(), 16);
