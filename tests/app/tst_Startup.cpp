@@ -42,4 +42,4 @@ void StartupTest::splashHandsOverToMainWindow() {
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
-#include "test_startup.moc"
+#include "tst_Startup.moc"

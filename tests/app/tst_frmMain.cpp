@@ -681,4 +681,4 @@ private slots:
 };
 
 QTEST_MAIN(TestFrmMain)
-#include "test_frmMain.moc"
+#include "tst_frmMain.moc"

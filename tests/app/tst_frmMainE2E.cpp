@@ -158,4 +158,4 @@ private slots:
 };
 
 QTEST_MAIN(TestFrmMainSim)
-#include "test_frmMain_sim.moc"
+#include "tst_frmMainE2E.moc"

@@ -130,4 +130,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestRegisterMap)
-#include "test_register_map.moc"
+#include "tst_RegisterMap.moc"

@@ -138,4 +138,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestReplyDecoder)
-#include "test_reply_decoder.moc"
+#include "tst_ReplyDecoder.moc"

@@ -263,4 +263,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestRequestCycle)
-#include "test_request_cycle.moc"
+#include "tst_RequestCycle.moc"

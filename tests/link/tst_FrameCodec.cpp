@@ -182,4 +182,4 @@ void TestFrameCodec::malformedCommaListFails() {
 }
 
 QTEST_GUILESS_MAIN(TestFrameCodec)
-#include "test_frame_codec.moc"
+#include "tst_FrameCodec.moc"

@@ -387,4 +387,4 @@ void TestCComm::destructionStopsTimerAndClosesPort() {
 }
 
 QTEST_GUILESS_MAIN(TestCComm)
-#include "test_ccomm.moc"
+#include "tst_cComm.moc"

@@ -386,4 +386,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SimLineTest)
-#include "SimLineTest.moc"
+#include "tst_SimLine.moc"

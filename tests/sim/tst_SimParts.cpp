@@ -189,4 +189,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SimPartsTest)
-#include "SimPartsTest.moc"
+#include "tst_SimParts.moc"
