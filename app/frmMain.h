@@ -43,7 +43,7 @@ public:
     // The port object, null once the window has unloaded.
     cComm* oComm() const { return oComm_.get(); }
 
-    // Enables the port list, "打开" and "关闭" from the port's state.
+    // Enables the port list, "打开", "关闭" and "自动查找" from the port's state.
     void SetButtonState();
 
     // RequestCycleView and AutoFindView.

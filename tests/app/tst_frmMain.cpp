@@ -76,6 +76,18 @@ struct Rig {
 
     void Run(int ms) { ticks.Run(ms); }
 
+    // A search: both timers tick every 10 ms while they run, at most `steps`
+    // times, until auto-find is on again.
+    void RunSearch(int steps) {
+        for (int i = 0; i < steps && !Button("Command1")->isEnabled(); ++i) {
+            ticks.Advance(10);
+            if (window->timerPCComm.Enabled())
+                window->timerPCComm.Fire();
+            if (window->Timer1.Enabled())
+                window->Timer1.Fire();
+        }
+    }
+
     QStringList MonitorLines() {
         return Get<QPlainTextEdit>("txtMonitor")->toPlainText().split(u'\n');
     }
@@ -359,22 +371,30 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
-    void openAtARateWithoutLineSettingStaysClosedSilently_data() {
+    // A port that does not open leaves the panel closed, says nothing and
+    // keeps auto-find available.
+    void failedOpenStaysClosedSilentlyAndKeepsAutoFind_data() {
         QTest::addColumn<QString>("rate");
-        QTest::newRow("43000") << "43000";
-        QTest::newRow("56000") << "56000";
+        QTest::addColumn<bool>("deviceGone");
+        QTest::newRow("43000") << "43000" << false;
+        QTest::newRow("56000") << "56000" << false;
+        QTest::newRow("device gone since load") << "9600" << true;
     }
-    void openAtARateWithoutLineSettingStaysClosedSilently() {
+    void failedOpenStaysClosedSilentlyAndKeepsAutoFind() {
         QFETCH(QString, rate);
+        QFETCH(bool, deviceGone);
         Rig rig;
+        if (deviceGone)
+            rig.lib.openable.erase(3);
         rig.Choose("Combt", rate);
         rig.Click("cmdOpenPort");
-        QVERIFY(rig.lib.calls.filter("sio_open").isEmpty());
+        // 43000 and 56000 have no line setting: the library is never asked.
+        QCOMPARE(rig.lib.calls.filter("sio_open").size(), deviceGone ? 1 : 0);
         QVERIFY(!rig.window->oComm()->PortOpen());
         QVERIFY(messages.isEmpty());
         QVERIFY(rig.Button("cmdOpenPort")->isEnabled());
         QVERIFY(!rig.Button("cmdClosePort")->isEnabled());
-        QVERIFY(!rig.Button("Command1")->isEnabled());
+        QVERIFY(rig.Button("Command1")->isEnabled());
         QCOMPARE(Store().value("Config/Baudrate").toString(),
                  QString::number(rig.List("Combt")->currentIndex()));
     }
@@ -404,6 +424,8 @@ private slots:
         row("read station", {}, "Command20", "00 03 00 01 00 01 D4 1B", 9);
         row("station 300", {"fhGPRSaddr=300"}, "Command21", "00 06 00 01 01 2C D9 96", 0);
         row("station 1", {}, "Command21", "00 06 00 01 00 01 18 1B", 0);
+        row("station 2.5 rounds to even", {"fhGPRSaddr=2.5"}, "Command21",
+            "00 06 00 01 00 02 58 1A", 0);
         row("read baud", {}, "Command7", "00 03 00 03 00 01 75 DB", 10);
         row("baud 9600", {"bt#5"}, "Command6", "00 06 00 03 00 05 B8 18", 0);
         row("baud 43000 chosen", {"bt#8"}, "Command6", "00 06 00 03 00 05 B8 18", 0);
@@ -595,18 +617,70 @@ private slots:
         QCOMPARE(rig.window->PendingCmd(), -1);
         QCOMPARE(rig.Text("CH1")->text(), QStringLiteral(" "));
         QCOMPARE(rig.List("bt")->currentText(), QStringLiteral("300"));
-        for (int i = 0; i < 20000 && !rig.Button("Command1")->isEnabled(); ++i) {
-            rig.ticks.Advance(10);
-            if (rig.window->timerPCComm.Enabled())
-                rig.window->timerPCComm.Fire();
-            if (rig.window->Timer1.Enabled())
-                rig.window->Timer1.Fire();
-        }
+        rig.RunSearch(20000);
         QVERIFY(rig.Button("Command1")->isEnabled());
         const QStringList lines = rig.MonitorLines();
         QCOMPARE(lines.filter(QStringLiteral("通讯超时")).size(), 16);
         QCOMPARE(lines.filter(QStringLiteral("开始检测: COM-16, 波特率 = 300")).size(), 1);
         QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("检测完成!"));
+    }
+
+    // A module that misses a read, clicked again within a second: the same
+    // request is owed twice, so its answer fills the field.
+    void sameReadClickedAgainIsDecoded() {
+        Rig rig;
+        rig.Open();
+        rig.Click("Command8");
+        rig.Run(500); // no answer
+        rig.Click("Command8");
+        rig.lib.Queue(Framed("00 03 02 01 02"));
+        rig.Run(600);
+        QCOMPARE(rig.Text("CH1")->text(), QStringLiteral("25.8"));
+        QCOMPARE(rig.MonitorLines().filter(QStringLiteral("接收: ")).size(), 1);
+    }
+
+    // The search borrows the port and the reply timer. Device buttons
+    // clicked while its trial on COM3 has the port open, the second within
+    // the first one's reply window (the module misses it), must not take
+    // the timer from under it.
+    void deviceButtonsCannotStopASearch() {
+        Rig rig(std::set<int>{3});
+        const QByteArray probe = Framed("00 03 00 00 00 05");
+        int answered = 0;
+        rig.lib.onWrite = [&](int, const QByteArray& bytes) {
+            // The probe, and the first request after it, draw an answer.
+            if (bytes == probe || answered++ == 0)
+                rig.lib.Queue(Framed("00 03 02 00 01"));
+        };
+        auto burstEnds = [&] {
+            rig.window->timerPCComm.Fire();
+            rig.ticks.Advance(150);
+            rig.window->timerPCComm.Fire();
+        };
+        rig.Click("Command1");
+        // COM1 and COM2 fail at once; COM3 opens and the probe goes out.
+        for (int i = 0; i < 10 && !rig.lib.written.endsWith(probe); ++i) {
+            QVERIFY(rig.window->Timer1.Enabled());
+            rig.window->Timer1.Fire();
+        }
+        QVERIFY(rig.lib.written.endsWith(probe));
+        QVERIFY(rig.window->oComm()->PortOpen());
+        burstEnds(); // the probe's answer: the engine's reply timer runs
+
+        rig.Click("Command20");
+        burstEnds();
+        rig.Click("Command8");
+
+        rig.RunSearch(1000);
+        const QStringList lines = rig.MonitorLines();
+        QVERIFY2(rig.Button("Command1")->isEnabled(), qPrintable(lines.join(u'|')));
+        QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("检测完成!"));
+        QVERIFY(lines.contains(QStringLiteral("完成检测: COM-3, 波特率 = 300, 通讯正常")));
+        QCOMPARE(rig.lib.written, probe); // the buttons sent nothing
+        QCOMPARE(messages.size(), 2);
+        for (const ShownMessage& message : std::as_const(messages))
+            QCOMPARE(message.text, QStringLiteral("串口未打开!"));
+        QCOMPARE(rig.window->PendingCmd(), -1);
     }
 
     // The real serial layer: QX57_PORTS maps COM1 and COM3 to pseudo-terminals.

@@ -149,27 +149,45 @@ private slots:
         QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
     }
 
-    // Channel 1 is read, then channel 2. The module answers the first with
-    // 25.3 (or not at all) and the second with 25.8, in the same shape.
+    // Channel 1 is read, then the follow-up reads go out. The module answers
+    // the first with 25.3 (or not at all) and the last with 25.8, in the same
+    // shape.
     void replyIsDecodedOnlyWhenNoEarlierRequestCanOwnIt_data() {
         QTest::addColumn<QString>("firstAnswer");
         QTest::addColumn<int>("msBetween");
-        QTest::addColumn<QString>("ch2");
         QTest::addColumn<bool>("reopen");
+        QTest::addColumn<QList<int>>("followUps");
+        QTest::addColumn<bool>("decoded");
+        const QList<int> ch2{RequestCode::ReadCH2};
         QTest::newRow("first answered before the second goes out")
-            << "early" << 0 << "25.8" << false;
-        QTest::newRow("first answered after the second went out") << "late" << 0 << "25.8" << false;
+            << "early" << 0 << false << ch2 << true;
+        QTest::newRow("first answered after the second went out")
+            << "late" << 0 << false << ch2 << true;
         // The only reply may be the first's, late: nothing is shown.
-        QTest::newRow("first never answered") << "none" << 0 << " " << false;
+        QTest::newRow("first never answered") << "none" << 0 << false << ch2 << false;
         // A module silent for a second no longer answers the first.
-        QTest::newRow("first unanswered for a second") << "none" << 1010 << "25.8" << false;
-        QTest::newRow("first unanswered, port reopened") << "none" << 0 << "25.8" << true;
+        QTest::newRow("first unanswered for a second") << "none" << 1010 << false << ch2 << true;
+        QTest::newRow("first unanswered, port reopened") << "none" << 0 << true << ch2 << true;
+        // The same read clicked again: whichever it answers, it answers this.
+        const QList<int> ch1{RequestCode::ReadCH1};
+        QTest::newRow("same read again") << "none" << 0 << false << ch1 << true;
+        QTest::newRow("same read twice more")
+            << "none" << 0 << false << QList<int>{RequestCode::ReadCH1, RequestCode::ReadCH1}
+            << true;
+        // One different request among those owed keeps the burst undecoded.
+        QTest::newRow("same again after a different one")
+            << "none" << 0 << false << QList<int>{RequestCode::ReadCH2, RequestCode::ReadCH1}
+            << false;
+        QTest::newRow("different after the same twice")
+            << "none" << 0 << false << QList<int>{RequestCode::ReadCH1, RequestCode::ReadCH2}
+            << false;
     }
     void replyIsDecodedOnlyWhenNoEarlierRequestCanOwnIt() {
         QFETCH(QString, firstAnswer);
         QFETCH(int, msBetween);
-        QFETCH(QString, ch2);
         QFETCH(bool, reopen);
+        QFETCH(QList<int>, followUps);
+        QFETCH(bool, decoded);
         const char* const reply253 = "00 03 02 00 FD 44 05";
         Rig rig;
         rig.Open();
@@ -182,7 +200,8 @@ private slots:
             rig.Open();
             rig.cycle.LineOpened();
         }
-        rig.Read(RequestCode::ReadCH2);
+        for (const int code : followUps)
+            rig.Read(code);
         if (firstAnswer == "late") {
             rig.lib.Queue(HexBytes(reply253));
             rig.Run(600);
@@ -192,7 +211,9 @@ private slots:
         QCOMPARE(rig.view.Received().size(), firstAnswer == "late" ? 2 : 1);
         for (const FieldUpdate& update : rig.view.updates)
             QVERIFY(update.text != QStringLiteral("25.3"));
-        QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH2, ch2}));
+        const Field last = followUps.back() == RequestCode::ReadCH1 ? Field::CH1 : Field::CH2;
+        QCOMPARE(rig.view.updates.back(),
+                 (FieldUpdate{last, decoded ? QStringLiteral("25.8") : QStringLiteral(" ")}));
     }
 
     void silentWhileAutoFindOwnsThePort() {
