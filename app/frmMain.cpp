@@ -227,6 +227,7 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
 
     connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
     connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
+    connect(oComm_.get(), &cComm::OnPortGone, this, &frmMain::oComm_OnPortGone);
     connect(Command1, &QPushButton::clicked, this, [this] {
         if (autoFind_)
             autoFind_->Command1_Click();
@@ -319,6 +320,14 @@ void frmMain::cmdClosePort_Click() {
         return;
     oComm_->CloseComm();
     SetButtonState();
+}
+
+void frmMain::oComm_OnPortGone() {
+    SetButtonState();
+    // A search meets this as a trial that failed, and goes on.
+    if (autoFind_ && autoFind_->Running())
+        return;
+    AppendMonitor(QStringLiteral("串口已断开: ") + oComm_->LastError());
 }
 
 void frmMain::GuardBaudList() {

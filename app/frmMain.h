@@ -68,6 +68,8 @@ private:
 
     void cmdOpenPort_Click();
     void cmdClosePort_Click();
+    // The port's device went away: the port object has closed it.
+    void oComm_OnPortGone();
     // Position 8 ("43000") of the baud list becomes 5 ("9600").
     void GuardBaudList();
 

@@ -62,7 +62,9 @@ public:
     ByteArray arrRecv;
 
 private:
-    // Counts one more answer owed for `frame`.
+    // Writes the frame; false when it did not all go out.
+    bool SendFrame(const ByteArray& frame);
+    // Counts one more answer owed for `frame`, the one just sent.
     void NoteOwed(const ByteArray& frame);
 
     cComm& oComm_;
@@ -76,5 +78,6 @@ private:
     std::uint32_t lastSentTick_ = 0;
     // Every answer owed is to the same frame as the last one sent.
     bool sameFrameOwed_ = false;
-    ByteArray lastFrame_;
+    // The last frame written, whose copy an echoing adapter hands back.
+    ByteArray lastSent_;
 };

@@ -78,7 +78,7 @@ struct Rig {
 
     // A search: both timers tick every 10 ms while they run, at most `steps`
     // times, until auto-find is on again.
-    void RunSearch(int steps) {
+    void RunSearch(int steps = 20000) {
         for (int i = 0; i < steps && !Button("Command1")->isEnabled(); ++i) {
             ticks.Advance(10);
             if (window->timerPCComm.Enabled())
@@ -609,6 +609,48 @@ private slots:
                  (QStringList{QStringLiteral(" 发送: "), "00 03 00 28 00 01 05 D3", ""}));
     }
 
+    // The adapter is pulled out while the port is open.
+    void deviceGoneShowsThePortClosed() {
+        Rig rig;
+        rig.Open("COM12");
+        rig.lib.gone = {12};
+        rig.Run(50);
+        QVERIFY(!rig.window->oComm()->PortOpen());
+        QVERIFY(rig.Button("cmdOpenPort")->isEnabled());
+        QVERIFY(!rig.Button("cmdClosePort")->isEnabled());
+        QVERIFY(rig.Button("Command1")->isEnabled());
+        QVERIFY(rig.List("ComboPort")->isEnabled());
+        const QStringList lines = rig.MonitorLines();
+        QCOMPARE(lines.at(lines.size() - 2),
+                 QStringLiteral("串口已断开: ") + FakeSerialLibrary::GoneText());
+
+        rig.Click("Command8");
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QStringLiteral("串口未打开!"));
+        QVERIFY(rig.MonitorLines().filter(QStringLiteral("发送")).isEmpty());
+
+        rig.lib.gone.clear();
+        rig.Click("cmdOpenPort");
+        QVERIFY(rig.window->oComm()->PortOpen());
+    }
+
+    // A search meets a vanishing port as a failed trial: auto-find stays
+    // off until the search ends.
+    void deviceGoneDuringASearch() {
+        Rig rig(std::set<int>{3});
+        QList<bool> autoFindOnWhenGone;
+        QObject::connect(rig.window->oComm(), &cComm::OnPortGone,
+                         [&] { autoFindOnWhenGone << rig.Button("Command1")->isEnabled(); });
+        rig.lib.onWrite = [&](int port, const QByteArray&) { rig.lib.gone = {port}; };
+        rig.Click("Command1");
+        rig.RunSearch();
+        QCOMPARE(autoFindOnWhenGone, QList<bool>{false});
+        QVERIFY(rig.Button("Command1")->isEnabled());
+        // COM3 times out at 300 Bd and no longer opens at 600; the others never open.
+        QCOMPARE(rig.MonitorLines().filter(QStringLiteral("通讯超时")).size(), 17);
+        QVERIFY(rig.MonitorLines().filter(QStringLiteral("串口已断开")).isEmpty());
+    }
+
     void autoFindWithoutPortsLogsEveryTrialAndEnablesAgain() {
         Rig rig(std::set<int>{});
         rig.Type("CH1", "7");
@@ -617,7 +659,7 @@ private slots:
         QCOMPARE(rig.window->PendingCmd(), -1);
         QCOMPARE(rig.Text("CH1")->text(), QStringLiteral(" "));
         QCOMPARE(rig.List("bt")->currentText(), QStringLiteral("300"));
-        rig.RunSearch(20000);
+        rig.RunSearch();
         QVERIFY(rig.Button("Command1")->isEnabled());
         const QStringList lines = rig.MonitorLines();
         QCOMPARE(lines.filter(QStringLiteral("通讯超时")).size(), 16);

@@ -253,6 +253,58 @@ private slots:
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
         QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
     }
+
+    // The adapter hands back the request, then the module answers.
+    void echoingAdapter_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<std::int32_t>("code");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("read channel 1")
+            << "00 03 00 28 00 01" << RequestCode::ReadCH1 << Hex(kReply258);
+        // Identical to its request: only the second copy is the module's.
+        QTest::newRow("write one register")
+            << "00 06 01 F4 00 05" << RequestCode::Write << Hex("00 06 01 F4 00 05 08 16");
+        QTest::newRow("write two registers")
+            << "00 10 01 F4 00 02 04 00 05 FF FB" << RequestCode::Write
+            << Hex("00 10 01 F4 00 02 00 17");
+    }
+    void echoingAdapter() {
+        QFETCH(QString, command);
+        QFETCH(std::int32_t, code);
+        QFETCH(QByteArray, answer);
+        Rig rig;
+        rig.Open();
+        rig.lib.onWrite = [&](int, const QByteArray& frame) { rig.lib.Queue(frame + answer); };
+        if (code == RequestCode::Write)
+            rig.cycle.Write(command);
+        else
+            rig.Read(code);
+        rig.Run(600);
+        QCOMPARE(rig.view.Received(),
+                 QStringList{QStringLiteral("接收: \r\n") +
+                             QString::fromLatin1(answer.toHex(' ').toUpper())});
+        if (code == RequestCode::ReadCH1)
+            QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
+    }
+
+    void frameThatDidNotGoOutIsNotLogged() {
+        Rig rig;
+        rig.Open();
+        rig.lib.writeResult = 0; // nothing left within the write timeout
+        rig.Read(RequestCode::ReadCH1);
+        QVERIFY(rig.view.monitor.isEmpty());
+        QVERIFY(rig.messages.isEmpty());
+
+        // The adapter is pulled out: the write finds it gone and the port closed.
+        rig.lib.writeResult.reset();
+        rig.lib.gone = {1};
+        rig.Read(RequestCode::ReadCH1);
+        QVERIFY(!rig.comm.PortOpen());
+        QVERIFY(rig.view.monitor.isEmpty());
+        QCOMPARE(rig.messages.size(), 1);
+        QCOMPARE(rig.messages[0].text, QStringLiteral("串口未打开!"));
+        QVERIFY(rig.lib.written.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRequestCycle)
