@@ -296,7 +296,7 @@ void tst_cAutoComm::echoingAdapter() {
     for (int rate : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200}) {
         if (rate == moduleRate) {
             expected << QStringLiteral("start 1 %1").arg(rate)
-                     << QStringLiteral("recv %1 on 1 at %2").arg(Hex(ModuleAnswer())).arg(rate)
+                     << QStringLiteral("recv %1 on 1 at %2").arg(HexText(ModuleAnswer())).arg(rate)
                      << QStringLiteral("end 1 %1 ok").arg(rate) << "allok";
             break;
         }

@@ -260,13 +260,13 @@ private slots:
         QTest::addColumn<std::int32_t>("code");
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("read channel 1")
-            << "00 03 00 28 00 01" << RequestCode::ReadCH1 << Hex(kReply258);
+            << "00 03 00 28 00 01" << RequestCode::ReadCH1 << HexBytes(kReply258);
         // Identical to its request: only the second copy is the module's.
         QTest::newRow("write one register")
-            << "00 06 01 F4 00 05" << RequestCode::Write << Hex("00 06 01 F4 00 05 08 16");
+            << "00 06 01 F4 00 05" << RequestCode::Write << HexBytes("00 06 01 F4 00 05 08 16");
         QTest::newRow("write two registers")
             << "00 10 01 F4 00 02 04 00 05 FF FB" << RequestCode::Write
-            << Hex("00 10 01 F4 00 02 00 17");
+            << HexBytes("00 10 01 F4 00 02 00 17");
     }
     void echoingAdapter() {
         QFETCH(QString, command);
@@ -280,9 +280,7 @@ private slots:
         else
             rig.Read(code);
         rig.Run(600);
-        QCOMPARE(rig.view.Received(),
-                 QStringList{QStringLiteral("接收: \r\n") +
-                             QString::fromLatin1(answer.toHex(' ').toUpper())});
+        QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + HexText(answer)});
         if (code == RequestCode::ReadCH1)
             QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
     }

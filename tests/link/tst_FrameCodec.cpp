@@ -201,9 +201,7 @@ void TestFrameCodec::echoRule() {
     QFETCH(QByteArray, sent);
     QFETCH(QByteArray, burst);
     QFETCH(QByteArray, kept);
-    const auto bytes = [](const QByteArray& hex) {
-        return ToBytes(QByteArray::fromHex(QByteArray(hex).replace(' ', "")));
-    };
+    const auto bytes = [](const QByteArray& hex) { return ToBytes(HexBytes(hex)); };
     QCOMPARE(WithoutEcho(bytes(burst), bytes(sent)), bytes(kept));
 }
 

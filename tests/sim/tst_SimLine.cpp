@@ -312,13 +312,11 @@ private slots:
     void adapterEcho() {
         QVERIFY(Connect(kKnownState));
         SetFaults("adapter-echo");
-        const ByteArray request = Framed("00 03 00 28 00 01");
-        ByteArray expected = request;
-        const ByteArray answer = Framed("00 03 02 01 11");
-        expected.insert(expected.end(), answer.begin(), answer.end());
-        QCOMPARE(Hex(line_.Ask("00 03 00 28 00 01", expected.size())), Hex(expected));
+        const QByteArray request = Framed("00 03 00 28 00 01");
+        const QByteArray expected = request + Framed("00 03 02 01 11");
+        QCOMPARE(HexText(line_.Ask("00 03 00 28 00 01", expected.size())), HexText(expected));
         QVERIFY(line_.SetRate(300));
-        QCOMPARE(Hex(line_.Ask("00 03 00 28 00 01", expected.size(), 2000)), Hex(request));
+        QCOMPARE(HexText(line_.Ask("00 03 00 28 00 01", expected.size(), 2000)), HexText(request));
     }
 
     void timingFaults_data() {

@@ -9,3 +9,10 @@ MessageRecorder::MessageRecorder() {
 MessageRecorder::~MessageRecorder() {
     SetMessageBoxHook(previous_);
 }
+
+QStringList MessageRecorder::Texts() const {
+    QStringList texts;
+    for (const ShownMessage& message : *this)
+        texts << message.text;
+    return texts;
+}

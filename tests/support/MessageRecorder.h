@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct ShownMessage {
     QString text;
@@ -19,6 +20,9 @@ public:
     ~MessageRecorder();
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    // The texts alone, in order.
+    QStringList Texts() const;
 
 private:
     MessageBoxHook previous_;
