@@ -42,4 +42,4 @@ void TestPortMap::environmentWinsOverSystemPorts() {
 }
 
 QTEST_GUILESS_MAIN(TestPortMap)
-#include "test_port_map.moc"
+#include "tst_PortMap.moc"
