@@ -2,11 +2,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QWidget>
 
-#include <cstdio>
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcWindows, "qx57.windows", QtInfoMsg)
 
 class WindowTrace : public QObject {
 public:
@@ -21,17 +22,18 @@ protected:
         if (!widget || !widget->isWindow() || widget->windowType() == Qt::Popup ||
             widget->windowType() == Qt::ToolTip)
             return false;
-        std::fprintf(stderr, "qx57: %s %s\n", e->type() == QEvent::Show ? "shown" : "hidden",
-                     widget->metaObject()->className());
-        std::fflush(stderr);
+        qCDebug(lcWindows, "%s %s", e->type() == QEvent::Show ? "shown" : "hidden",
+                widget->metaObject()->className());
         return false;
     }
 };
 
 } // namespace
 
-void InstallWindowTraceFromEnvironment() {
-    if (qEnvironmentVariableIsEmpty("QX57_TRACE_WINDOWS"))
+void InstallWindowTrace() {
+    // Decided at start-up: a filter that sees every event of the application
+    // is not worth its cost while the category is off.
+    if (!lcWindows().isDebugEnabled())
         return;
     qApp->installEventFilter(new WindowTrace(qApp));
 }

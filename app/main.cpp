@@ -11,7 +11,7 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::setWindowIcon(AppIcon());
     InstallFontSubstitutions();
-    InstallWindowTraceFromEnvironment();
+    InstallWindowTrace();
     Main();
     return QApplication::exec();
 }

@@ -2,9 +2,11 @@
 
 #include "ThermocoupleTypes.h"
 
+#include <QCommandLineParser>
 #include <QRegularExpression>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -68,19 +70,25 @@ bool AddFault(const QString& v, SimConfig& c) {
     return parsed.errors.isEmpty();
 }
 
-const std::map<QString, Setter>& ValueOptions() {
-    static const std::map<QString, Setter> options{
-        {QStringLiteral("--link"),
+struct ValueOption {
+    const char* name;
+    const char* valueName;
+    Setter set;
+};
+
+const std::vector<ValueOption>& ValueOptions() {
+    static const std::vector<ValueOption> options{
+        {"link", "PATH",
          [](const QString& v, SimConfig& c) {
              c.linkPath = v;
              return !v.isEmpty();
          }},
-        {QStringLiteral("--control"),
+        {"control", "FILE",
          [](const QString& v, SimConfig& c) {
              c.controlPath = v;
              return !v.isEmpty();
          }},
-        {QStringLiteral("--baud"),
+        {"baud", "RATE",
          [](const QString& v, SimConfig& c) {
              bool ok = false;
              const auto code = ModuleBaud::CodeOfRate(v.toInt(&ok));
@@ -88,7 +96,7 @@ const std::map<QString, Setter>& ValueOptions() {
                  c.state.baudCode = *code;
              return ok && code.has_value();
          }},
-        {QStringLiteral("--station"),
+        {"station", "N",
          [](const QString& v, SimConfig& c) {
              bool ok = false;
              const int station = v.toInt(&ok);
@@ -97,55 +105,95 @@ const std::map<QString, Setter>& ValueOptions() {
              c.state.station = static_cast<std::uint16_t>(station);
              return true;
          }},
-        {QStringLiteral("--ch1"),
+        {"ch1", "C",
          [](const QString& v, SimConfig& c) { return SetTenths(v, c.state.sensorTenths[0]); }},
-        {QStringLiteral("--ch2"),
+        {"ch2", "C",
          [](const QString& v, SimConfig& c) { return SetTenths(v, c.state.sensorTenths[1]); }},
-        {QStringLiteral("--module-temp"),
+        {"module-temp", "C",
          [](const QString& v, SimConfig& c) { return SetTenths(v, c.state.moduleTenths); }},
-        {QStringLiteral("--offset1"),
+        {"offset1", "C",
          [](const QString& v, SimConfig& c) { return SetOffset(v, c.state.offsetTenths[0]); }},
-        {QStringLiteral("--offset2"),
+        {"offset2", "C",
          [](const QString& v, SimConfig& c) { return SetOffset(v, c.state.offsetTenths[1]); }},
-        {QStringLiteral("--type1"),
-         [](const QString& v, SimConfig& c) { return SetType(v, c.state.type[0]); }},
-        {QStringLiteral("--type2"),
-         [](const QString& v, SimConfig& c) { return SetType(v, c.state.type[1]); }},
-        {QStringLiteral("--open-sensor"),
+        {"type1", "T", [](const QString& v, SimConfig& c) { return SetType(v, c.state.type[0]); }},
+        {"type2", "T", [](const QString& v, SimConfig& c) { return SetType(v, c.state.type[1]); }},
+        {"open-sensor", "N",
          [](const QString& v, SimConfig& c) {
              return AddFault(QStringLiteral("open-sensor=") + v, c);
          }},
-        {QStringLiteral("--fault"), AddFault},
+        {"fault", "WORDS", AddFault},
     };
     return options;
+}
+
+const ValueOption* FindValueOption(const QString& name) {
+    for (const ValueOption& option : ValueOptions())
+        if (name == QLatin1String(option.name))
+            return &option;
+    return nullptr;
+}
+
+QString Dashed(const QString& name) {
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+// QCommandLineParser words its own refusals in English; ours are Chinese and
+// name the argument at fault.
+QString Refusal(const QCommandLineParser& parser, const QStringList& args) {
+    if (!parser.unknownOptionNames().isEmpty())
+        return QStringLiteral("未知选项: %1").arg(Dashed(parser.unknownOptionNames().constFirst()));
+    // It takes the next argument as the value whatever it looks like, so
+    // only the last one can lack its value.
+    if (!args.isEmpty() && args.constLast().startsWith(QLatin1String("--")) &&
+        FindValueOption(args.constLast().mid(2)))
+        return QStringLiteral("%1 需要一个值").arg(args.constLast());
+    for (const QString& arg : args) {
+        const QString name = arg.section(QLatin1Char('='), 0, 0);
+        if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('=')) &&
+            !FindValueOption(name.mid(2)))
+            return QStringLiteral("%1 不带值: %2").arg(name, arg);
+    }
+    return parser.errorText();
 }
 
 } // namespace
 
 OptionsResult ParseOptions(const QStringList& args) {
     OptionsResult result;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            result.help = true;
-            return result;
-        }
-        if (arg == QLatin1String("--no-drift")) {
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption noDrift(QStringLiteral("no-drift"));
+    parser.addOption(help);
+    parser.addOption(noDrift);
+    for (const ValueOption& option : ValueOptions())
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString(),
+                                            QString::fromLatin1(option.valueName)));
+    const bool parsed = parser.parse(QStringList{QStringLiteral("qx57-sim")} + args);
+    if (parser.isSet(help)) {
+        result.help = true;
+        return result;
+    }
+    if (!parsed) {
+        result.error = Refusal(parser, args);
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.error =
+            QStringLiteral("未知选项: %1").arg(parser.positionalArguments().constFirst());
+        return result;
+    }
+    // In the order given: "--fault none" clears what came before it, and a
+    // later value of the same option wins.
+    std::map<QString, qsizetype> used;
+    for (const QString& name : parser.optionNames()) {
+        if (name == noDrift.names().constFirst()) {
             result.config.drift = false;
             continue;
         }
-        const auto option = ValueOptions().find(arg);
-        if (option == ValueOptions().end()) {
-            result.error = QStringLiteral("未知选项: %1").arg(arg);
-            return result;
-        }
-        if (i + 1 >= args.size()) {
-            result.error = QStringLiteral("%1 需要一个值").arg(arg);
-            return result;
-        }
-        const QString& value = args.at(++i);
-        if (!option->second(value, result.config)) {
-            result.error = QStringLiteral("%1 的值无效: %2").arg(arg, value);
+        const ValueOption* option = FindValueOption(name);
+        const QString value = parser.values(name).at(used[name]++);
+        if (!option->set(value, result.config)) {
+            result.error = QStringLiteral("%1 的值无效: %2").arg(Dashed(name), value);
             return result;
         }
     }

@@ -2,29 +2,29 @@
 // plugin (QT_QPA_GENERIC_PLUGINS=qx57readdriver, found under QT_PLUGIN_PATH)
 // that, once the main window is on screen, clicks "打开" and then the station
 // address's "读取" as a technician would, and reports what the field shows
-// in the window trace's format: "qx57: read fhGPRSaddr=7", or "qx57: read
-// failed" with the monitor's text.
+// in the logging category qx57.readdriver, beside the window trace: "read
+// fhGPRSaddr=7", or "read failed" with the monitor's text.
 
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
-#include <cstdio>
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcReadDriver, "qx57.readdriver", QtInfoMsg)
 
 constexpr int kStepMs = 100;
 // From the main window on screen to the answer: far more than a reply takes.
 constexpr int kGiveUpSteps = 100;
 
 void Report(const QString& line) {
-    std::fprintf(stderr, "qx57: %s\n", line.toUtf8().constData());
-    std::fflush(stderr);
+    qCDebug(lcReadDriver).noquote() << line;
 }
 
 class ReadDriver : public QObject {

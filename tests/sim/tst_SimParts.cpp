@@ -121,26 +121,72 @@ private slots:
         QCOMPARE(parsed.errors, errors);
     }
 
+    // Refusals name the argument at fault in the help's language.
     void options_data() {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("minimal") << QStringList{"--link", "/tmp/x"} << true;
+        QTest::addColumn<QString>("error");
+        QTest::newRow("minimal") << QStringList{"--link", "/tmp/x"} << "";
+        QTest::newRow("value after =") << QStringList{"--link=/tmp/x", "--ch1=-3"} << "";
         QTest::newRow("43000 is a module rate")
-            << QStringList{"--link", "x", "--baud", "43000"} << true;
-        QTest::newRow("14400 is not") << QStringList{"--link", "x", "--baud", "14400"} << false;
+            << QStringList{"--link", "x", "--baud", "43000"} << "";
+        QTest::newRow("14400 is not")
+            << QStringList{"--link", "x", "--baud", "14400"} << "--baud 的值无效: 14400";
         QTest::newRow("type by letter and code")
-            << QStringList{"--link", "x", "--type1", "b", "--type2", "7"} << true;
-        QTest::newRow("type 8") << QStringList{"--link", "x", "--type1", "8"} << false;
-        QTest::newRow("station 0") << QStringList{"--link", "x", "--station", "0"} << false;
-        QTest::newRow("value missing") << QStringList{"--link", "x", "--ch1"} << false;
-        QTest::newRow("no link") << QStringList{"--ch1", "20"} << false;
+            << QStringList{"--link", "x", "--type1", "b", "--type2", "7"} << "";
+        QTest::newRow("type 8") << QStringList{"--link", "x", "--type1", "8"}
+                                << "--type1 的值无效: 8";
+        QTest::newRow("station 0")
+            << QStringList{"--link", "x", "--station", "0"} << "--station 的值无效: 0";
+        QTest::newRow("empty link") << QStringList{"--link", ""} << "--link 的值无效: ";
+        QTest::newRow("value missing") << QStringList{"--link", "x", "--ch1"} << "--ch1 需要一个值";
+        QTest::newRow("no link") << QStringList{"--ch1", "20"} << "缺少 --link PATH";
+        QTest::newRow("unknown option")
+            << QStringList{"--link", "x", "--chl", "20"} << "未知选项: --chl";
+        QTest::newRow("unknown short option") << QStringList{"--link", "x", "-v"} << "未知选项: -v";
+        QTest::newRow("stray word") << QStringList{"--link", "x", "20"} << "未知选项: 20";
+        QTest::newRow("value on a switch")
+            << QStringList{"--link", "x", "--no-drift=1"} << "--no-drift 不带值: --no-drift=1";
         QTest::newRow("unknown fault word")
-            << QStringList{"--link", "x", "--fault", "slient"} << false;
+            << QStringList{"--link", "x", "--fault", "slient"} << "--fault 的值无效: slient";
     }
     void options() {
         QFETCH(QStringList, args);
-        QFETCH(bool, accepted);
-        QCOMPARE(ParseOptions(args).error.isEmpty(), accepted);
+        QFETCH(QString, error);
+        const OptionsResult r = ParseOptions(args);
+        QCOMPARE(r.error, error);
+        QVERIFY(!r.help);
+    }
+
+    // Help wins over whatever else stands on the line, and every option it
+    // names is one the parser takes.
+    void help() {
+        for (const QStringList& args : {QStringList{"--help"}, QStringList{"-h"},
+                                        QStringList{"--ch1", "oops", "-h", "--bogus"}}) {
+            const OptionsResult r = ParseOptions(args);
+            QVERIFY2(r.help && r.error.isEmpty(), qPrintable(args.join(' ')));
+        }
+        static const QRegularExpression option(QStringLiteral("(?<![\\w-])--[a-z0-9][a-z0-9-]*"));
+        QStringList listed;
+        for (const auto& m : option.globalMatch(HelpText()))
+            listed << m.captured();
+        QVERIFY(listed.contains("--link"));
+        QVERIFY(listed.contains("--fault"));
+        for (const QString& name : listed) {
+            const QString error = ParseOptions({"--link", "x", name, "1"}).error;
+            QVERIFY2(!error.startsWith(QStringLiteral("未知选项: ") + name), qPrintable(error));
+        }
+    }
+
+    // The fault options add up in the order given, so "none" clears what
+    // came before it; a repeated setting keeps its last value.
+    void optionsApplyInOrder() {
+        const OptionsResult cleared = ParseOptions(
+            {"--link", "x", "--open-sensor", "1", "--fault", "none", "--fault", "silent"});
+        QCOMPARE(DescribeFaults(cleared.config.faults), "silent");
+        const OptionsResult repeated = ParseOptions({"--station", "3", "--link", "x", "--station",
+                                                     "4", "--fault", "echo", "--open-sensor", "2"});
+        QCOMPARE(int(repeated.config.state.station), 4);
+        QCOMPARE(DescribeFaults(repeated.config.faults), "echo open-sensor=2");
     }
 
     void optionsSetTheStartState() {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -53,7 +54,11 @@ bool StartupRun::Start(const QString& qx57Binary, const QString& portPath, QStri
         desktopFailed_ = true;
         return false;
     }
-    env.insert(QStringLiteral("QX57_TRACE_WINDOWS"), QStringLiteral("1"));
+    // The tool's categories on (the window trace and the read driver's
+    // report), on stderr, in a pattern of our own whatever the caller's.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qx57.*.debug=true"));
+    env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
+    env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
     env.insert(QStringLiteral("QX57_PORTS"), portPath);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigHome());
     env.insert(extraEnv_);
@@ -147,15 +152,17 @@ bool StartupRun::StartWayland(QProcessEnvironment& env, QString* error) {
 }
 
 void StartupRun::ReadTrace() {
+    static const QRegularExpression traced(QStringLiteral("^qx57\\.[a-z.]+: (.*)$"));
     pending_ += qx57_.readAllStandardError();
     for (qsizetype end; (end = pending_.indexOf('\n')) >= 0;) {
         const QString line = QString::fromUtf8(pending_.left(end));
         pending_.remove(0, end + 1);
-        if (!line.startsWith(QLatin1String("qx57: "))) {
+        const QRegularExpressionMatch match = traced.match(line);
+        if (!match.hasMatch()) {
             otherOutput_.append(line);
             continue;
         }
-        lines_.append(line.mid(6));
+        lines_.append(match.captured(1));
         times_.append(clock_.elapsed());
     }
 }

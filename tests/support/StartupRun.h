@@ -5,11 +5,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// Runs the real qx57 on a private desktop and collects the lines of its
-// window trace (QX57_TRACE_WINDOWS), each with the time it arrived. The
-// desktop is an X server (Xvfb) with a window manager (openbox, which gives
-// the splash its activation), or a headless Wayland compositor (weston, whose
-// shell activates no splash and places every window itself).
+// Runs the real qx57 on a private desktop and collects the messages of its
+// logging categories qx57.* (the window trace, "shown frmSplash"), each with
+// the time it arrived. The desktop is an X server (Xvfb) with a window
+// manager (openbox, which gives the splash its activation), or a headless
+// Wayland compositor (weston, whose shell activates no splash and places
+// every window itself).
 class StartupRun {
 public:
     enum class Desktop { X11, Wayland };
