@@ -61,7 +61,9 @@ std::optional<LineMode> DecodeModeWord(int mode) {
                     (mode & kTwoStopBits) ? QSerialPort::TwoStop : QSerialPort::OneStop};
 }
 
-QtSerialLibrary::QtSerialLibrary(PortMap map) : map_(std::move(map)) {}
+QtSerialLibrary::QtSerialLibrary(PortMap map) : ports_(PortSource::Fixed(std::move(map))) {}
+
+QtSerialLibrary::QtSerialLibrary(PortSource ports) : ports_(std::move(ports)) {}
 
 QtSerialLibrary::~QtSerialLibrary() = default;
 
@@ -71,7 +73,7 @@ QtSerialLibrary::OpenPort* QtSerialLibrary::Find(int port) {
 }
 
 int QtSerialLibrary::sio_open(int port) {
-    const QString path = map_.Path(port);
+    const QString path = ports_.Map().Path(port);
     if (path.isEmpty() || Find(port))
         return kBadPort;
     auto serial = std::make_unique<QSerialPort>();
@@ -206,10 +208,16 @@ int QtSerialLibrary::sio_GetWriteTimeouts(int port, int& timeoutMs) {
 }
 
 QString QtSerialLibrary::DevicePath(int port) const {
-    return map_.Path(port);
+    return ports_.Map().Path(port);
+}
+
+void QtSerialLibrary::RefreshPorts() {
+    // Numbers of open ports must keep meaning the same device.
+    if (open_.empty())
+        ports_.Refresh();
 }
 
 SerialLibrary& DefaultSerialLibrary() {
-    static QtSerialLibrary library(ProcessPortMap());
+    static QtSerialLibrary library(PortSource::FromEnvironment());
     return library;
 }

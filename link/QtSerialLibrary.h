@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PortMap.h"
+#include "PortSource.h"
 #include "SerialLibrary.h"
 
 #include <QSerialPort>
@@ -33,7 +33,10 @@ public:
     static constexpr int kBadParam = -2; // code or mode the table does not hold
     static constexpr int kRefused = -3;  // the system refused the operation
 
+    // On a fixed map (tests, QX57_PORTS) or on a source that follows the
+    // system's ports.
     explicit QtSerialLibrary(PortMap map);
+    explicit QtSerialLibrary(PortSource ports);
     ~QtSerialLibrary() override;
     QtSerialLibrary(const QtSerialLibrary&) = delete;
     QtSerialLibrary& operator=(const QtSerialLibrary&) = delete;
@@ -50,6 +53,7 @@ public:
     int sio_SetWriteTimeouts(int port, int timeoutMs) override;
     int sio_GetWriteTimeouts(int port, int& timeoutMs) override;
     QString DevicePath(int port) const override;
+    void RefreshPorts() override;
 
 private:
     struct OpenPort {
@@ -62,6 +66,6 @@ private:
     // is not open here, 0 without touching it when len asks for nothing.
     int Transfer(int port, int len, const std::function<int(OpenPort&)>& move);
 
-    PortMap map_;
+    PortSource ports_;
     std::map<int, OpenPort> open_;
 };

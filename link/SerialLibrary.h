@@ -29,6 +29,9 @@ public:
 
     // The device behind COMn, for showing to a person; empty when unmapped.
     virtual QString DevicePath(int port) const = 0;
+    // Looks again for ports that have come or gone since; COM numbers of
+    // ports that stay do not change. Nothing happens while a port is open.
+    virtual void RefreshPorts() {}
 };
 
 // The library on the machine's real serial ports (see QtSerialLibrary.h),
