@@ -15,25 +15,30 @@ static void RegisterArtwork() {
 
 namespace {
 
-QPixmap Render(const QString& resource, QSize size) {
+QImage Render(const QString& resource, QSize size) {
     RegisterArtwork();
     QSvgRenderer renderer(resource);
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     renderer.render(&painter, QRectF(QPointF(0, 0), size));
-    return pixmap;
+    painter.end();
+    return image;
 }
 
 } // namespace
 
 QPixmap SplashArtwork() {
-    return Render(QStringLiteral(":/qx57/splash.svg"), QSize(800, 641));
+    return QPixmap::fromImage(Render(QStringLiteral(":/qx57/splash.svg"), QSize(800, 641)));
 }
 
 QIcon AppIcon() {
     QIcon icon;
     for (int side : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(Render(QStringLiteral(":/qx57/icon.svg"), QSize(side, side)));
+        icon.addPixmap(QPixmap::fromImage(AppIconImage(side)));
     return icon;
+}
+
+QImage AppIconImage(int side) {
+    return Render(QStringLiteral(":/qx57/icon.svg"), QSize(side, side));
 }

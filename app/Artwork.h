@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 // Our own pictures, kept as SVG sources and drawn when first asked for.
@@ -10,3 +11,7 @@ QPixmap SplashArtwork();
 
 // The window icon, drawn for 24 x 24 and rendered at the sizes desktops ask for.
 QIcon AppIcon();
+
+// The window icon as a side x side picture with a transparent ground. Needs
+// no application object, so a build step can write the menu icons with it.
+QImage AppIconImage(int side);

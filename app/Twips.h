@@ -14,8 +14,11 @@ inline QRect Twips(int left, int top, int width, int height) {
     return QRect(Px(left), Px(top), Px(width), Px(height));
 }
 
-// Both windows open centred on the screen.
+// Both windows open centred on the screen. A Wayland client cannot place its
+// windows: there the compositor does it.
 inline void CentreOnScreen(QWidget& window) {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
 }

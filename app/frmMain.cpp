@@ -227,6 +227,7 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
 
     connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
     connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
+    connect(oComm_.get(), &cComm::OnPortGone, this, &frmMain::oComm_OnPortGone);
     connect(Command1, &QPushButton::clicked, this, [this] {
         if (autoFind_)
             autoFind_->Command1_Click();
@@ -263,8 +264,14 @@ void frmMain::WireDeviceButtons() {
         auto* button = findChild<QPushButton*>(name);
         Q_ASSERT(button);
         connect(button, &QPushButton::clicked, this, [this, handler] {
-            if (cycle_) // nothing is sent once the window has unloaded
-                handler();
+            if (!cycle_) // nothing is sent once the window has unloaded
+                return;
+            // A search has the port and the reply timer on loan and leaves no
+            // port open for the technician: the request goes nowhere, and the
+            // search runs on untouched.
+            if (autoFind_->Running())
+                return RequestCycle::TellPortClosed();
+            handler();
         });
     };
     for (const ReadRequest& request : ReadRequests())
@@ -277,7 +284,9 @@ void frmMain::WireDeviceButtons() {
     onClick(QStringLiteral("Command26"), [this] { WriteType(1); });
     onClick(QStringLiteral("Command41"), [this] { WriteType(2); });
     onClick(QStringLiteral("Command15"), [this] { Command15_Click(); });
-    onClick(QStringLiteral("Command24"), [this] { Command24_Click(); });
+    // The offset frame's "Reset" only fills in zeros: it works during a search too.
+    connect(findChild<QPushButton*>(QStringLiteral("Command24")), &QPushButton::clicked, this,
+            &frmMain::Command24_Click);
     // Command10, the type frame's "Reset", has no action.
 }
 
@@ -286,6 +295,9 @@ void frmMain::SetButtonState() {
     ComboPort->setEnabled(!open);
     cmdOpenPort->setEnabled(!open);
     cmdClosePort->setEnabled(open);
+    // Auto-find is off while a port is open (and while it runs), not after an
+    // "打开" that failed.
+    SetAutoFindEnabled(!autoFind_ || !autoFind_->Running());
 }
 
 void frmMain::cmdOpenPort_Click() {
@@ -301,7 +313,6 @@ void frmMain::cmdOpenPort_Click() {
     cycle_->LineOpened();
     SetButtonState();
     PortSettings::StorePositions(ComboPort->currentIndex(), Combt->currentIndex());
-    Command1->setEnabled(false);
 }
 
 void frmMain::cmdClosePort_Click() {
@@ -309,7 +320,14 @@ void frmMain::cmdClosePort_Click() {
         return;
     oComm_->CloseComm();
     SetButtonState();
-    Command1->setEnabled(true);
+}
+
+void frmMain::oComm_OnPortGone() {
+    SetButtonState();
+    // A search meets this as a trial that failed, and goes on.
+    if (autoFind_ && autoFind_->Running())
+        return;
+    AppendMonitor(QStringLiteral("串口已断开: ") + oComm_->LastError());
 }
 
 void frmMain::GuardBaudList() {
@@ -410,7 +428,7 @@ void frmMain::BlankFieldsForSearch() {
 }
 
 void frmMain::SetAutoFindEnabled(bool enabled) {
-    Command1->setEnabled(enabled);
+    Command1->setEnabled(enabled && !(oComm_ && oComm_->PortOpen()));
 }
 
 void frmMain::SetPendingCmd(std::int32_t code) {

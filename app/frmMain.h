@@ -43,7 +43,7 @@ public:
     // The port object, null once the window has unloaded.
     cComm* oComm() const { return oComm_.get(); }
 
-    // Enables the port list, "打开" and "关闭" from the port's state.
+    // Enables the port list, "打开", "关闭" and "自动查找" from the port's state.
     void SetButtonState();
 
     // RequestCycleView and AutoFindView.
@@ -68,6 +68,8 @@ private:
 
     void cmdOpenPort_Click();
     void cmdClosePort_Click();
+    // The port's device went away: the port object has closed it.
+    void oComm_OnPortGone();
     // Position 8 ("43000") of the baud list becomes 5 ("9600").
     void GuardBaudList();
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace {
 
@@ -69,6 +70,16 @@ void frmSplash::Form_Load() {
 }
 
 void frmSplash::Form_Activate() {
+    timerStarted_ = true;
+    Timer1->SetEnabled(SplashRunning);
+}
+
+void frmSplash::FirstShownOnScreen() {
+    // A Wayland desktop need not activate a splash at all; being on screen
+    // starts the count just as well, unless activation came first.
+    if (timerStarted_)
+        return;
+    timerStarted_ = true;
     Timer1->SetEnabled(SplashRunning);
 }
 
@@ -116,7 +127,20 @@ bool frmSplash::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+void frmSplash::showEvent(QShowEvent* e) {
+    // The platform window exists once the widget is shown; it tells when the
+    // splash actually reaches the screen.
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
+    QWidget::showEvent(e);
+}
+
 bool frmSplash::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == windowHandle() && e->type() == QEvent::Expose) {
+        if (windowHandle()->isExposed())
+            FirstShownOnScreen();
+        return false;
+    }
     if (watched == labURL) {
         switch (e->type()) {
         case QEvent::MouseMove:

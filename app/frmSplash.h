@@ -11,8 +11,8 @@ class QGroupBox;
 class QLabel;
 
 // The start-up window: product artwork, version and the maker's address.
-// It counts 100 ms ticks once it is active, shows the main window at the
-// 15th and closes itself at the 20th.
+// It counts 100 ms ticks once it is active or on screen, whichever comes
+// first, shows the main window at the 15th and closes itself at the 20th.
 class frmSplash : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +28,7 @@ public:
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -35,6 +36,7 @@ protected:
 private:
     void Form_Load();
     void Form_Activate();
+    void FirstShownOnScreen();
     void Form_Click();
     void Timer1_Timer();
     void labURL_Click();
@@ -49,6 +51,8 @@ private:
     QLabel* labURL;
     UiTimer* Timer1;
     int splashTicks_ = 0;
+    // Activation or the first showing on screen has started Timer1.
+    bool timerStarted_ = false;
     bool pressedOnSurface_ = false;
     bool pressedOnUrl_ = false;
 };

@@ -151,6 +151,7 @@ void cAutoComm::RunTrial() {
         }
     }
     ++BaudIndex;
+    heardEcho_ = false;
     const std::int32_t baud = Baudrate();
     Guarded([&] { emit StartDetect(CurPort, baud); });
     Guarded([this] {
@@ -199,8 +200,21 @@ void cAutoComm::ReplyWaitExpired() {
 void cAutoComm::TakeAnswer() {
     Guarded([this] {
         if (oComm)
-            arrAnswer = oComm->GetData();
+            arrAnswer = WithoutEcho(oComm->GetData(), arrProbe);
     });
+    // An echoing adapter hands back the probe itself: that is no module.
+    // Its copy can end a burst well before a slow module's answer begins,
+    // so the trial waits once more for that answer before it gives up.
+    if (arrAnswer == arrProbe) {
+        if (heardEcho_) {
+            ReplyWaitExpired();
+            return;
+        }
+        heardEcho_ = true;
+        DetectState = AwaitReply;
+        Rearm(ReplyWaitMs(arrProbe.size(), Baudrate()));
+        return;
+    }
     ContinueFlag = false;
     Guarded([this] {
         if (oComm)

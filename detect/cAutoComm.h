@@ -88,6 +88,8 @@ private:
     ByteArray arrProbe;
     ByteArray arrAnswer;
     bool ContinueFlag = false;
+    // This trial has fetched the adapter's copy of the probe already.
+    bool heardEcho_ = false;
     QPointer<cComm> oComm;
     QPointer<UiTimer> oTimer;
 };

@@ -54,6 +54,18 @@ bool AllZeros(QStringView digits) {
     return true;
 }
 
+// A magnitude and the decimal digits that follow its last unit, rounded:
+// above half up, below half down, exactly half to the even neighbour.
+std::int64_t RoundHalfEven(std::int64_t units, QStringView beyond) {
+    if (beyond.isEmpty())
+        return units;
+    const int first = beyond[0].unicode() - u'0';
+    const bool exactHalf = first == 5 && AllZeros(beyond.sliced(1));
+    if (first > 5 || (first == 5 && !exactHalf) || (exactHalf && units % 2 != 0))
+        return units + 1;
+    return units;
+}
+
 } // namespace
 
 std::optional<std::uint16_t> EncodeOffset(const QString& text) {
@@ -64,17 +76,11 @@ std::optional<std::uint16_t> EncodeOffset(const QString& text) {
     const auto whole = WholeValue(parts->whole, kMostTenths / 10);
     if (!whole)
         return std::nullopt;
-    // Tenths as an exact integer, then the digits past the tenths decide the
-    // rounding: above half up, below half down, exactly half to even.
+    // Tenths as an exact integer, then the digits past the tenths round it.
     const QStringView fraction = parts->fraction;
-    std::int64_t tenths = *whole * 10 + (fraction.isEmpty() ? 0 : fraction[0].unicode() - u'0');
-    const QStringView beyond = fraction.size() > 1 ? fraction.sliced(1) : QStringView();
-    if (!beyond.isEmpty()) {
-        const int first = beyond[0].unicode() - u'0';
-        const bool exactHalf = first == 5 && AllZeros(beyond.sliced(1));
-        if (first > 5 || (first == 5 && !exactHalf) || (exactHalf && tenths % 2 != 0))
-            ++tenths;
-    }
+    std::int64_t tenths =
+        RoundHalfEven(*whole * 10 + (fraction.isEmpty() ? 0 : fraction[0].unicode() - u'0'),
+                      fraction.size() > 1 ? fraction.sliced(1) : QStringView());
     if (parts->negative)
         tenths = -tenths;
     if (tenths < -32768 || tenths > 32767)
@@ -84,13 +90,16 @@ std::optional<std::uint16_t> EncodeOffset(const QString& text) {
 
 std::optional<std::uint16_t> EncodeStation(const QString& text) {
     const auto parts = SplitDecimal(text);
-    if (!parts || !AllZeros(parts->fraction))
+    if (!parts)
         return std::nullopt;
-    const auto value = WholeValue(parts->whole, 65535);
-    // "-0" is still zero, any other negative is out of range.
-    if (!value || (parts->negative && *value != 0))
+    const auto whole = WholeValue(parts->whole, 65535);
+    if (!whole)
         return std::nullopt;
-    return static_cast<std::uint16_t>(*value);
+    const std::int64_t magnitude = RoundHalfEven(*whole, parts->fraction);
+    // A negative that rounds to zero is zero; any other would wrap.
+    if (magnitude > 65535 || (parts->negative && magnitude != 0))
+        return std::nullopt;
+    return static_cast<std::uint16_t>(magnitude);
 }
 
 int GuardBaudPosition(int position) {

@@ -12,7 +12,8 @@
 // Accepts tenths in -32768..32767 and returns their 16-bit two's complement.
 std::optional<std::uint16_t> EncodeOffset(const QString& text);
 
-// Station address: a whole number from 0 to 65535.
+// Station address: a number rounded to a whole one, halves to even ("2.5" ->
+// 2, "1.5" -> 2), read as an exact decimal; accepts 0 to 65535 after rounding.
 std::optional<std::uint16_t> EncodeStation(const QString& text);
 
 // Baud list position 8 ("43000") is not supported by the module's line and

@@ -41,7 +41,7 @@ void RequestCycle::SendCommand(const QString& text) {
     if (!frame)
         return; // the buttons only build well-formed texts
     if (!oComm_.PortOpen()) {
-        ShowMessage(QStringLiteral("串口未打开!"), MsgIcon::Information);
+        TellPortClosed();
         return;
     }
     // Whatever came before this request (the tail of an ignored burst, a
@@ -55,21 +55,45 @@ void RequestCycle::SendCommand(const QString& text) {
     const std::uint32_t now = ticks_.GetTickCount();
     if (answered || now - lastSentTick_ > kAnswerWindowMs)
         unanswered_ = 0;
-    oComm_.SendData(*frame);
-    ++unanswered_;
+    if (!SendFrame(*frame))
+        return;
+    NoteOwed(*frame);
     lastSentTick_ = now;
     if (AllowMonitor)
         view_.AppendMonitor(QStringLiteral("发送: \r\n") + GetHEXString(*frame));
 }
 
+void RequestCycle::TellPortClosed() {
+    ShowMessage(QStringLiteral("串口未打开!"), MsgIcon::Information);
+}
+
+bool RequestCycle::SendFrame(const ByteArray& frame) {
+    if (oComm_.SendData(frame))
+        return true;
+    // Nothing is owed for a frame that did not go out. The device may have
+    // gone during the write, and the port is closed then.
+    if (!oComm_.PortOpen())
+        TellPortClosed();
+    return false;
+}
+
+void RequestCycle::NoteOwed(const ByteArray& frame) {
+    sameFrameOwed_ = unanswered_ == 0 || (sameFrameOwed_ && frame == lastSent_);
+    lastSent_ = frame;
+    ++unanswered_;
+}
+
 void RequestCycle::ProcessReply() {
     if (PendingCmd == RequestCode::AutoDetect)
         return;
-    arrRecv = oComm_.GetData();
+    // An echoing adapter's copy of the request comes first; the monitor and
+    // the decoder see the module's answer.
+    arrRecv = WithoutEcho(oComm_.GetData(), lastSent_);
     // A reply names no request, and the late answer to an earlier read looks
-    // just like the answer to the latest. While the line owes more than one
-    // answer, this burst is taken as the oldest one's and is not decoded.
-    const bool answersLatest = unanswered_ <= 1;
+    // just like the answer to the latest. While the line owes answers to
+    // different requests, this burst is taken as the oldest one's and is not
+    // decoded; when all of them asked the same, any answer serves the latest.
+    const bool answersLatest = unanswered_ <= 1 || sameFrameOwed_;
     unanswered_ = std::max(unanswered_ - 1, 0);
     // An empty fetch yields one byte; a burst needs at least address and
     // function, and CheckCRC turns away anything under three bytes.

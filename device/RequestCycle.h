@@ -27,7 +27,8 @@ public:
 // PendingCmd and sends a frame; when the port object reports the end of a
 // burst the reply timer is (re)armed, and its tick fetches, checks, decodes
 // and logs the reply. Newer requests simply overwrite PendingCmd; a reply
-// that may be the late answer to an older one is logged but not decoded.
+// that may be the late answer to an older, different request is logged but
+// not decoded.
 class RequestCycle : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +46,8 @@ public:
     // Completes the command text with its CRC and writes it to the open port,
     // or tells the technician that the port is closed.
     void SendCommand(const QString& text);
+    // "串口未打开!": the answer to a request while the technician has no port open.
+    static void TellPortClosed();
     void ProcessReply();
     // The port has been (re)opened: answers the old line owed will not come.
     void LineOpened() { unanswered_ = 0; }
@@ -59,6 +62,11 @@ public:
     ByteArray arrRecv;
 
 private:
+    // Writes the frame; false when it did not all go out.
+    bool SendFrame(const ByteArray& frame);
+    // Counts one more answer owed for `frame`, the one just sent.
+    void NoteOwed(const ByteArray& frame);
+
     cComm& oComm_;
     UiTimer& Timer1_;
     RequestCycleView& view_;
@@ -68,4 +76,8 @@ private:
     // Answers the line still owes, and when the last request went out.
     int unanswered_ = 0;
     std::uint32_t lastSentTick_ = 0;
+    // Every answer owed is to the same frame as the last one sent.
+    bool sameFrameOwed_ = false;
+    // The last frame written, whose copy an echoing adapter hands back.
+    ByteArray lastSent_;
 };

@@ -39,3 +39,15 @@ QString ByteText(std::uint8_t value);
 // Command text plus its CRC, ready for the wire; nullopt when the text does
 // not parse.
 std::optional<ByteArray> CompleteFrame(const QString& commandText);
+
+// The smallest whole frame: address, function, one byte, CRC. An exception
+// reply is this long.
+constexpr int kMinFrameBytes = 5;
+
+// Two-wire RS-485 adapters without echo suppression hand back every frame
+// sent, before the module's answer. Returns the burst without a leading
+// exact copy of `sent` when what follows that copy is a whole frame of its
+// own (at least kMinFrameBytes, CRC checks); otherwise the burst unchanged.
+// A lone copy thus stays: the answer to a write of one register is
+// identical to its request.
+ByteArray WithoutEcho(const ByteArray& burst, const ByteArray& sent);

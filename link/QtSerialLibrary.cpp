@@ -4,7 +4,10 @@
 
 #include <QDeadlineTimer>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <poll.h>
 
 namespace {
 
@@ -51,6 +54,15 @@ int ModemLineOutcome(QSerialPort& serial, bool ok) {
     return Outcome(serial, ok || serial.error() == QSerialPort::UnsupportedOperationError);
 }
 
+// QSerialPort reports a device pulled out as ResourceError. A pseudo-
+// terminal whose other side has closed only hangs up: Qt reads nothing
+// from it, and only the system's poll tells the hang-up (reads then end at
+// once, writes fail with EIO).
+bool HungUp(const QSerialPort& serial) {
+    pollfd pfd{static_cast<int>(serial.handle()), POLLIN, 0};
+    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 } // namespace
 
 std::optional<LineMode> DecodeModeWord(int mode) {
@@ -80,8 +92,11 @@ int QtSerialLibrary::sio_open(int port) {
     serial->setPortName(path); // an absolute path is used as it stands
     // QSerialPort takes the device's lock file, so a port in use elsewhere
     // (another tool, or a second open here) fails.
-    if (!serial->open(QIODevice::ReadWrite))
+    if (!serial->open(QIODevice::ReadWrite)) {
+        lastError_[port] = serial->errorString();
         return kRefused;
+    }
+    lastError_.erase(port);
     open_.emplace(port, OpenPort{std::move(serial), kDefaultWriteTimeoutMs});
     return 0;
 }
@@ -154,6 +169,14 @@ int QtSerialLibrary::Transfer(int port, int len, const std::function<int(OpenPor
     return move(*p);
 }
 
+int QtSerialLibrary::Failure(int port, QSerialPort& serial, int result) {
+    const bool resource = serial.error() == QSerialPort::ResourceError;
+    const bool hungUp = !resource && HungUp(serial);
+    lastError_[port] = hungUp ? QString::fromLocal8Bit(std::strerror(EIO)) : serial.errorString();
+    serial.clearError();
+    return resource || hungUp ? kPortGone : result;
+}
+
 int QtSerialLibrary::sio_read(int port, char* buf, int len) {
     return Transfer(port, len, [&](OpenPort& p) {
         QSerialPort& serial = *p.serial;
@@ -161,8 +184,16 @@ int QtSerialLibrary::sio_read(int port, char* buf, int len) {
         // waiting; a "timeout" here only means nothing new has come.
         serial.waitForReadyRead(0);
         const qint64 n = serial.read(buf, len);
+        // Bytes that came before the device went are still handed over; the
+        // next read reports it gone.
+        if (n > 0) {
+            serial.clearError();
+            return static_cast<int>(n);
+        }
+        if (n < 0 || serial.error() == QSerialPort::ResourceError || HungUp(serial))
+            return Failure(port, serial, kRefused);
         serial.clearError();
-        return n < 0 ? kRefused : static_cast<int>(n);
+        return 0;
     });
 }
 
@@ -170,10 +201,8 @@ int QtSerialLibrary::sio_write(int port, const char* buf, int len) {
     return Transfer(port, len, [&](OpenPort& p) {
         QSerialPort& serial = *p.serial;
         const qint64 queued = serial.write(buf, len);
-        if (queued < 0) {
-            serial.clearError();
-            return kRefused;
-        }
+        if (queued < 0)
+            return Failure(port, serial, kRefused);
         const QDeadlineTimer deadline(std::max(p.writeTimeoutMs, 0));
         while (serial.bytesToWrite() > 0) {
             const bool progressed =
@@ -186,6 +215,8 @@ int QtSerialLibrary::sio_write(int port, const char* buf, int len) {
         // never outlives it behind the caller's back.
         if (pending > 0)
             serial.clear(QSerialPort::Output);
+        if (pending > 0 || serial.error() == QSerialPort::ResourceError)
+            return Failure(port, serial, static_cast<int>(queued - pending));
         serial.clearError();
         return static_cast<int>(queued - pending);
     });
@@ -207,6 +238,22 @@ int QtSerialLibrary::sio_GetWriteTimeouts(int port, int& timeoutMs) {
     return 0;
 }
 
+int QtSerialLibrary::ClearInput(int port) {
+    OpenPort* p = Find(port);
+    if (!p)
+        return kBadPort;
+    QSerialPort& serial = *p->serial;
+    // What the driver has handed over so far can be counted; the system's
+    // own buffer is then emptied unseen.
+    serial.waitForReadyRead(0);
+    const qint64 seen = serial.readAll().size();
+    const bool cleared = serial.clear(QSerialPort::Input);
+    if (!cleared || serial.error() == QSerialPort::ResourceError)
+        return Failure(port, serial, kRefused);
+    serial.clearError();
+    return static_cast<int>(seen);
+}
+
 QString QtSerialLibrary::DevicePath(int port) const {
     return ports_.Map().Path(port);
 }
@@ -215,6 +262,11 @@ void QtSerialLibrary::RefreshPorts() {
     // Numbers of open ports must keep meaning the same device.
     if (open_.empty())
         ports_.Refresh();
+}
+
+QString QtSerialLibrary::LastErrorText(int port) const {
+    const auto it = lastError_.find(port);
+    return it == lastError_.end() ? QString() : it->second;
 }
 
 SerialLibrary& DefaultSerialLibrary() {

@@ -52,8 +52,13 @@ public:
     int sio_write(int port, const char* buf, int len) override;
     int sio_SetWriteTimeouts(int port, int timeoutMs) override;
     int sio_GetWriteTimeouts(int port, int& timeoutMs) override;
+    int ClearInput(int port) override;
     QString DevicePath(int port) const override;
+<<<<<<< HEAD
     void RefreshPorts() override;
+=======
+    QString LastErrorText(int port) const override;
+>>>>>>> main
 
 private:
     struct OpenPort {
@@ -65,7 +70,12 @@ private:
     // A read or write of len bytes on an open port: kBadPort when the port
     // is not open here, 0 without touching it when len asks for nothing.
     int Transfer(int port, int len, const std::function<int(OpenPort&)>& move);
+    // Keeps the port's error text, clears the error and gives `result`, or
+    // kPortGone when the device has gone.
+    int Failure(int port, QSerialPort& serial, int result);
 
     PortSource ports_;
     std::map<int, OpenPort> open_;
+    // Kept past the close, so the reason a port was lost can still be shown.
+    std::map<int, QString> lastError_;
 };

@@ -8,6 +8,11 @@
 // failure, unless noted.
 class SerialLibrary {
 public:
+    // sio_read and sio_write: the device behind the open port has gone (a
+    // USB adapter pulled out; the other side of a pseudo-terminal closed).
+    // The port stays unusable until it is closed and opened again.
+    static constexpr int kPortGone = -4;
+
     virtual ~SerialLibrary() = default;
 
     virtual int sio_open(int port) = 0;
@@ -20,15 +25,24 @@ public:
     virtual int sio_RTS(int port, int mode) = 0;
     // The open port's rate in bits per second; 0 or less on failure.
     virtual int sio_getbaud(int port) = 0;
-    // Returns at once with what has arrived: bytes copied, or 0 or less for none.
+    // Returns at once with what has arrived: bytes copied, 0 for none, or a
+    // failure below 0.
     virtual int sio_read(int port, char* buf, int len) = 0;
-    // Sends the bytes, taking no longer than the write timeout.
+    // Sends the bytes, taking no longer than the write timeout: bytes
+    // written, or a failure below 0.
     virtual int sio_write(int port, const char* buf, int len) = 0;
+    // Drops everything that has arrived and not been read, in the layer's
+    // own buffer and the system's. Returns how many bytes it saw go (the
+    // system may have held more), or a failure below 0.
+    virtual int ClearInput(int port) = 0;
     virtual int sio_SetWriteTimeouts(int port, int timeoutMs) = 0;
     virtual int sio_GetWriteTimeouts(int port, int& timeoutMs) = 0;
 
     // The device behind COMn, for showing to a person; empty when unmapped.
     virtual QString DevicePath(int port) const = 0;
+    // Why the last failed operation on COMn failed, as the system put it;
+    // empty until one fails, and again after the next successful open.
+    virtual QString LastErrorText(int port) const = 0;
     // Looks again for ports that have come or gone since; COM numbers of
     // ports that stay do not change. Nothing happens while a port is open.
     virtual void RefreshPorts() {}

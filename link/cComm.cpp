@@ -14,7 +14,6 @@ namespace {
 constexpr int kPollIntervalMs = 50;
 // SendData's write timeout when the port cannot tell its rate: that of 1200 baud and up.
 constexpr int kFallbackSendTimeoutMs = 512;
-constexpr int kDiscardReads = 32;
 
 } // namespace
 
@@ -109,7 +108,7 @@ void cComm::CloseComm() {
     PortState.PortOpen = false;
 }
 
-void cComm::SendData(const ByteArray& arrData) {
+bool cComm::SendData(const ByteArray& arrData) {
     const int port = PortState.Port;
     int saved = 0;
     library_.sio_GetWriteTimeouts(port, saved);
@@ -120,14 +119,26 @@ void cComm::SendData(const ByteArray& arrData) {
         timeout = static_cast<int>(std::nearbyint(bitTime * 256 * 2));
     }
     library_.sio_SetWriteTimeouts(port, timeout);
-    library_.sio_write(port, reinterpret_cast<const char*>(arrData.data()),
-                       static_cast<int>(arrData.size()));
+    const int written = library_.sio_write(port, reinterpret_cast<const char*>(arrData.data()),
+                                           static_cast<int>(arrData.size()));
+    if (ClosedIfGone(written))
+        return false;
     library_.sio_SetWriteTimeouts(port, saved);
     emit OnSend(arrData);
+    return written == static_cast<int>(arrData.size());
+}
+
+bool cComm::ClosedIfGone(int result) {
+    if (result != SerialLibrary::kPortGone || !PortState.PortOpen)
+        return false;
+    CloseComm();
+    emit OnPortGone();
+    return true;
 }
 
 void cComm::Poll() {
     const int n = library_.sio_read(PortState.Port, ReadBuff.data(), kReadBuffSize);
+    ClosedIfGone(n);
     if (n > 0) {
         // Bytes beyond the buffer are dropped: the buffer never grows and
         // nothing is written past its end.
@@ -159,20 +170,21 @@ ByteArray cComm::GetData() {
 
 int cComm::DiscardInput() {
     int dropped = DataLen_;
-    // Bounded, so that a line flooded faster than we read cannot hold us here.
-    if (PortState.PortOpen) {
-        for (int i = 0; i < kDiscardReads; ++i) {
-            const int n = library_.sio_read(PortState.Port, ReadBuff.data(), kReadBuffSize);
-            if (n <= 0)
-                break;
-            dropped += n;
-        }
-    }
     DataLen_ = 0;
     RecvIdle = true;
+    if (PortState.PortOpen) {
+        const int n = library_.ClearInput(PortState.Port);
+        if (n > 0)
+            dropped += n;
+        ClosedIfGone(n);
+    }
     return dropped;
 }
 
 QString cComm::DevicePath(int port) const {
     return library_.DevicePath(port);
+}
+
+QString cComm::LastError() const {
+    return library_.LastErrorText(PortState.Port);
 }

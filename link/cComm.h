@@ -34,22 +34,27 @@ public:
     std::int32_t GetComPortList(std::vector<std::int32_t>& outComPortList);
     std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate);
     void CloseComm();
-    void SendData(const ByteArray& arrData);
+    // True when the whole frame went out within the write timeout.
+    bool SendData(const ByteArray& arrData);
     ByteArray GetData();
 
-    // Drops every byte received but not fetched, including what the port
-    // has not yet handed over, and cancels a pending burst report. Returns
-    // the number of bytes dropped.
+    // Drops every byte received but not fetched, including all the port
+    // and the system still hold, and cancels a pending burst report.
+    // Returns the number of bytes seen dropped.
     int DiscardInput();
 
     std::int32_t DataLen() const { return DataLen_; }
     bool PortOpen() const { return PortState.PortOpen; }
     // The device behind COMn, for tooltips.
     QString DevicePath(int port) const;
+    // The serial layer's reason for the last failure on the current port.
+    QString LastError() const;
 
 signals:
     void OnComm();
     void OnSend(const ByteArray& SendBytes);
+    // The device went away while the port was open; the port is closed now.
+    void OnPortGone();
 
 private:
     struct PortStateRecord {
@@ -67,6 +72,9 @@ private:
 
     bool SetupPort();
     void Poll();
+    // Closes the port when a library result says its device has gone;
+    // true if it had.
+    bool ClosedIfGone(int result);
 
     SerialLibrary& library_;
     TickCounter& ticks_;

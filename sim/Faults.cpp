@@ -5,6 +5,7 @@
 namespace {
 
 constexpr int kMaxMs = 600'000;
+constexpr int kMaxFloodBytesPerSecond = 1'000'000;
 
 // "50" or "50ms" -> 50
 std::optional<int> Milliseconds(QString text) {
@@ -46,6 +47,8 @@ bool ApplyWord(const QString& word, FaultSet& faults) {
             faults.garbage = true;
         else if (key == QLatin1String("echo"))
             faults.echo = true;
+        else if (key == QLatin1String("adapter-echo"))
+            faults.adapterEcho = true;
         else if (key == QLatin1String("flood"))
             faults.flood = true;
         else if (key == QLatin1String("unplug"))
@@ -61,6 +64,15 @@ bool ApplyWord(const QString& word, FaultSet& faults) {
         if (!ms)
             return false;
         (key == QLatin1String("split") ? faults.splitGapMs : faults.delayMs) = ms;
+        return true;
+    }
+    if (key == QLatin1String("flood")) {
+        bool ok = false;
+        const int pace = value.toInt(&ok);
+        if (!ok || pace <= 0 || pace > kMaxFloodBytesPerSecond)
+            return false;
+        faults.flood = true;
+        faults.floodBytesPerSecond = pace;
         return true;
     }
     if (key == QLatin1String("open-sensor")) {
@@ -103,7 +115,11 @@ QString DescribeFaults(const FaultSet& f) {
         words << QStringLiteral("garbage");
     if (f.echo)
         words << QStringLiteral("echo");
-    if (f.flood)
+    if (f.adapterEcho)
+        words << QStringLiteral("adapter-echo");
+    if (f.flood && f.floodBytesPerSecond)
+        words << QStringLiteral("flood=%1").arg(*f.floodBytesPerSecond);
+    else if (f.flood)
         words << QStringLiteral("flood");
     if (f.openSensor[0] || f.openSensor[1]) {
         QStringList channels;
@@ -131,7 +147,10 @@ QString FaultSyntaxHelp() {
         "  delay=MS          应答前多等 MS 毫秒\n"
         "  garbage           应答前后各加几个随机字节\n"
         "  echo              不执行请求, 把请求原样发回\n"
+        "  adapter-echo      两线 RS-485 适配器不抑制回波: 线上听到的每个字节, 不论速率,\n"
+        "                    都按线路速率立即原样送回; 模块照常应答\n"
         "  flood             以线路速率不停地发随机字节, 不应答, 直到清除\n"
+        "  flood=N           同上, 但每秒 N 字节 (最多 1000000), 不受线路速率限制, 如虚拟线路\n"
         "  open-sensor=N     传感器断线: 1, 2, 1,2 或 none; 断线通道读数为 -2048\n"
         "  unplug            拔掉: 关闭伪终端并删除链接; 清除后在同一路径重建新的伪终端\n"
         "  none              清除此前的所有故障词\n"

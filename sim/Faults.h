@@ -10,14 +10,16 @@
 // Faults the virtual module can be told to show. The same words serve the
 // --fault start-up option and the control file; see FaultSyntaxHelp().
 struct FaultSet {
-    bool silent = false;           // hears frames, neither acts on them nor answers
-    bool badCrc = false;           // acts, answers with a corrupted CRC
-    bool garbage = false;          // random bytes before and after each answer
-    bool echo = false;             // sends the request back instead of acting on it
-    bool flood = false;            // random bytes at the line rate, no answers
-    bool unplug = false;           // pty closed and link removed
-    std::optional<int> splitGapMs; // answer in two parts with this gap
-    std::optional<int> delayMs;    // extra wait before answering
+    bool silent = false;      // hears frames, neither acts on them nor answers
+    bool badCrc = false;      // acts, answers with a corrupted CRC
+    bool garbage = false;     // random bytes before and after each answer
+    bool echo = false;        // sends the request back instead of acting on it
+    bool adapterEcho = false; // the line's adapter hands back all it hears, at any rate
+    bool flood = false;       // random bytes at the line rate, no answers
+    std::optional<int> floodBytesPerSecond; // flood at this pace instead, as a virtual line can
+    bool unplug = false;                    // pty closed and link removed
+    std::optional<int> splitGapMs;          // answer in two parts with this gap
+    std::optional<int> delayMs;             // extra wait before answering
     std::array<bool, 2> openSensor{false, false};
 
     bool operator==(const FaultSet&) const = default;

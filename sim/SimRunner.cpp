@@ -21,12 +21,17 @@ constexpr std::int64_t kTurnaroundUs = 4'000; // module's own reaction time
 constexpr std::int64_t kControlPollUs = 100'000;
 constexpr std::int64_t kFloodSliceUs = 5'000;
 constexpr std::int64_t kNobodyThereUs = 10'000; // re-check of a closed line
-constexpr std::size_t kMaxFloodChunk = 512;
+constexpr std::size_t kMaxFloodChunk = 8192;    // a 5 ms slice at the fastest pace
 
 std::int64_t NowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// 10 bit times per byte: start, 8 data, stop.
+std::int64_t ByteTimeAtUs(int rate) {
+    return 10'000'000LL / rate;
 }
 
 int TimeoutMs(std::int64_t untilUs) {
@@ -48,8 +53,7 @@ SimRunner::SimRunner(const SimConfig& config, LineLog& log)
       parser_(model_.LineRate()), rng_(std::random_device{}()) {}
 
 std::int64_t SimRunner::ByteTimeUs() const {
-    // 10 bit times per byte: start, 8 data, stop.
-    return 10'000'000LL / model_.LineRate();
+    return ByteTimeAtUs(model_.LineRate());
 }
 
 int SimRunner::Run() {
@@ -124,6 +128,8 @@ void SimRunner::HearBytes() {
         return;
     const std::int64_t now = NowUs();
     const auto rate = ReadLineRate(link_.MasterFd());
+    if (faults_.adapterEcho)
+        AdapterEcho(bytes, rate);
     if (rate != model_.LineRate()) {
         // A UART at another rate hears framing errors, never a frame.
         log_.Frame(LogTag::Ignored, bytes,
@@ -135,6 +141,14 @@ void SimRunner::HearBytes() {
     }
     for (const auto& heard : parser_.Feed(bytes, now))
         Handle(heard);
+}
+
+// A two-wire adapter's receiver listens to its own transmitter: every byte
+// the tool sends comes back as it goes out, at the tool's own rate.
+void SimRunner::AdapterEcho(const ByteArray& bytes, std::optional<int> lineRate) {
+    const int rate = lineRate.value_or(0) > 0 ? *lineRate : model_.LineRate();
+    if (Transmit(bytes, ByteTimeAtUs(rate)))
+        log_.Frame(LogTag::Info, bytes, QStringLiteral("适配器回波 (故障 adapter-echo)"));
 }
 
 void SimRunner::Handle(const RtuFrameParser::Heard& heard) {
@@ -191,12 +205,12 @@ void SimRunner::Respond(const ByteArray& request, std::int64_t firstByteUs) {
         return;
     if (faults_.splitGapMs && wire.size() > 1) {
         const auto half = static_cast<std::ptrdiff_t>(wire.size() / 2);
-        if (!Transmit(ByteArray(wire.begin(), wire.begin() + half)) ||
+        if (!Transmit(ByteArray(wire.begin(), wire.begin() + half), ByteTimeUs()) ||
             !PauseUntil(NowUs() + *faults_.splitGapMs * 1000LL) ||
-            !Transmit(ByteArray(wire.begin() + half, wire.end())))
+            !Transmit(ByteArray(wire.begin() + half, wire.end()), ByteTimeUs()))
             return;
         notes << QStringLiteral("分两段, 间隔 %1 毫秒").arg(*faults_.splitGapMs);
-    } else if (!Transmit(wire)) {
+    } else if (!Transmit(wire, ByteTimeUs())) {
         return;
     }
     QString meaning = faults_.echo ? QStringLiteral("原样发回请求 (故障 echo)")
@@ -213,8 +227,7 @@ void SimRunner::Respond(const ByteArray& request, std::int64_t firstByteUs) {
 }
 
 // Each byte leaves one byte time after the one before, as a UART sends it.
-bool SimRunner::Transmit(const ByteArray& bytes) {
-    const std::int64_t byteUs = ByteTimeUs();
+bool SimRunner::Transmit(const ByteArray& bytes, std::int64_t byteUs) {
     const std::int64_t t0 = NowUs();
     std::size_t sent = 0;
     while (sent < bytes.size()) {
@@ -246,11 +259,14 @@ void SimRunner::WriteNow(const std::uint8_t* data, std::size_t count) {
 
 void SimRunner::Flood() {
     const std::int64_t now = NowUs();
-    const std::int64_t byteUs = ByteTimeUs();
-    const auto due = static_cast<std::size_t>((now - floodDoneUs_) / byteUs);
+    // Nanoseconds per byte, so that a fast pace keeps its precision.
+    const std::int64_t byteNs = faults_.floodBytesPerSecond
+                                    ? 1'000'000'000LL / *faults_.floodBytesPerSecond
+                                    : ByteTimeUs() * 1000;
+    const auto due = static_cast<std::size_t>((now - floodDoneUs_) * 1000 / byteNs);
     if (due == 0)
         return;
-    floodDoneUs_ += static_cast<std::int64_t>(due) * byteUs;
+    floodDoneUs_ += static_cast<std::int64_t>(due) * byteNs / 1000;
     const ByteArray noise = RandomBytes(std::min(due, kMaxFloodChunk));
     WriteNow(noise.data(), noise.size());
 }

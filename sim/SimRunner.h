@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <optional>
 #include <random>
 
 // The virtual module on its line: hears bytes on the pty, answers at the
@@ -28,9 +29,10 @@ public:
 private:
     void ServeOnce();
     void HearBytes();
+    void AdapterEcho(const ByteArray& bytes, std::optional<int> lineRate);
     void Handle(const RtuFrameParser::Heard& heard);
     void Respond(const ByteArray& request, std::int64_t firstByteUs);
-    bool Transmit(const ByteArray& bytes);
+    bool Transmit(const ByteArray& bytes, std::int64_t byteUs);
     void WriteNow(const std::uint8_t* data, std::size_t count);
     void Flood();
     void ReadControl(bool force);

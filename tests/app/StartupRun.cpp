@@ -1,7 +1,10 @@
 #include "StartupRun.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -34,7 +37,39 @@ QString StartupRun::MissingProgram() {
     return {};
 }
 
+void StartupRun::SetEnvironment(const QString& name, const QString& value) {
+    extraEnv_.insert(name, value);
+}
+
+QString StartupRun::ConfigHome() const {
+    return dir_.filePath(QStringLiteral("config"));
+}
+
 bool StartupRun::Start(const QString& qx57Binary, const QString& portPath, QString* error) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const bool desktopUp =
+        desktop_ == Desktop::X11 ? StartX11(env, error) : StartWayland(env, error);
+    if (!desktopUp) {
+        desktopFailed_ = true;
+        return false;
+    }
+    env.insert(QStringLiteral("QX57_TRACE_WINDOWS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QX57_PORTS"), portPath);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigHome());
+    env.insert(extraEnv_);
+    qx57_.setProcessEnvironment(env);
+    qx57_.setProcessChannelMode(QProcess::SeparateChannels);
+    QObject::connect(&qx57_, &QProcess::readyReadStandardError, [this] { ReadTrace(); });
+    clock_.start();
+    qx57_.start(qx57Binary, {});
+    if (!qx57_.waitForStarted(kStartTimeoutMs)) {
+        *error = QStringLiteral("qx57 did not start: ") + qx57_.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool StartupRun::StartX11(QProcessEnvironment& env, QString* error) {
     // -displayfd picks a free display and writes its number once it accepts clients.
     xserver_.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -51,7 +86,6 @@ bool StartupRun::Start(const QString& qx57Binary, const QString& portPath, QStri
         *error = QStringLiteral("Xvfb did not start: ") + xserver_.readAllStandardError();
         return false;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + number.trimmed());
 
     // openbox runs its start-up command once it manages the screen.
@@ -68,20 +102,47 @@ bool StartupRun::Start(const QString& qx57Binary, const QString& portPath, QStri
         *error = QStringLiteral("openbox did not start");
         return false;
     }
-
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("QX57_TRACE_WINDOWS"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QX57_PORTS"), portPath);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
-    qx57_.setProcessEnvironment(env);
-    qx57_.setProcessChannelMode(QProcess::SeparateChannels);
-    QObject::connect(&qx57_, &QProcess::readyReadStandardError, [this] { ReadTrace(); });
-    clock_.start();
-    qx57_.start(qx57Binary, {});
-    if (!qx57_.waitForStarted(kStartTimeoutMs)) {
-        *error = QStringLiteral("qx57 did not start: ") + qx57_.errorString();
+    return true;
+}
+
+bool StartupRun::StartWayland(QProcessEnvironment& env, QString* error) {
+    // The compositor's socket and lock live in a runtime folder only we may use.
+    const QString runtime = dir_.filePath(QStringLiteral("runtime"));
+    if (!QDir().mkpath(runtime) ||
+        !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner)) {
+        *error = QStringLiteral("no runtime folder ") + runtime;
         return false;
     }
+    // A socket name of our own, so runs side by side never meet.
+    const QString socket =
+        QStringLiteral("qx57-%1-%2")
+            .arg(QCoreApplication::applicationPid())
+            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.remove(QStringLiteral("DISPLAY"));
+    xserver_.setProcessEnvironment(env);
+    xserver_.setProcessChannelMode(QProcess::MergedChannels);
+    // --debug lets weston's screenshooter take pictures of the run.
+    xserver_.start(QStringLiteral("weston"),
+                   {QStringLiteral("--backend=headless-backend.so"),
+                    QStringLiteral("--socket=") + socket, QStringLiteral("--width=1280"),
+                    QStringLiteral("--height=1024"), QStringLiteral("--idle-time=0"),
+                    QStringLiteral("--debug")});
+    // weston listens on its socket before it takes the first client.
+    const QString socketPath = runtime + QLatin1Char('/') + socket;
+    QDeadlineTimer deadline(kStartTimeoutMs);
+    while (!QFile::exists(socketPath) && !deadline.hasExpired() &&
+           xserver_.state() != QProcess::NotRunning)
+        xserver_.waitForFinished(20);
+    if (!QFile::exists(socketPath)) {
+        *error = QStringLiteral("weston did not start: ") + xserver_.errorString() +
+                 QLatin1Char('\n') + xserver_.readAll();
+        return false;
+    }
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     return true;
 }
 

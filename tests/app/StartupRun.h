@@ -5,22 +5,33 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// Runs the real qx57 on a private X server (Xvfb) with a window manager
-// (openbox, which gives the splash its activation) and collects the lines of
-// its window trace (QX57_TRACE_WINDOWS), each with the time it arrived.
+// Runs the real qx57 on a private desktop and collects the lines of its
+// window trace (QX57_TRACE_WINDOWS), each with the time it arrived. The
+// desktop is an X server (Xvfb) with a window manager (openbox, which gives
+// the splash its activation), or a headless Wayland compositor (weston, whose
+// shell activates no splash and places every window itself).
 class StartupRun {
 public:
-    StartupRun() = default;
+    enum class Desktop { X11, Wayland };
+
+    explicit StartupRun(Desktop desktop = Desktop::X11) : desktop_(desktop) {}
     ~StartupRun();
     StartupRun(const StartupRun&) = delete;
     StartupRun& operator=(const StartupRun&) = delete;
 
-    // The first program this needs that is not on PATH, or empty.
+    // The first program the X11 desktop needs that is not on PATH, or empty.
     static QString MissingProgram();
 
-    // Starts the X server, the window manager and then qx57 with COM1 on
-    // `portPath`. On failure, says why in `error`.
+    // Extra environment for qx57, set before Start().
+    void SetEnvironment(const QString& name, const QString& value);
+    // qx57's settings folder (XDG_CONFIG_HOME), private to this run.
+    QString ConfigHome() const;
+
+    // Starts the desktop and then qx57 with COM1 on `portPath`. On failure,
+    // says why in `error`; DesktopFailed() tells whether the desktop itself
+    // could not start.
     bool Start(const QString& qx57Binary, const QString& portPath, QString* error);
+    bool DesktopFailed() const { return desktopFailed_; }
 
     // Waits until the trace holds `line`; false after timeoutMs.
     bool WaitForLine(const QString& line, int timeoutMs);
@@ -32,9 +43,15 @@ public:
     const QList<qint64>& Times() const { return times_; }
 
 private:
+    bool StartX11(QProcessEnvironment& env, QString* error);
+    bool StartWayland(QProcessEnvironment& env, QString* error);
     void ReadTrace();
 
+    Desktop desktop_;
+    bool desktopFailed_ = false;
+    QProcessEnvironment extraEnv_;
     QTemporaryDir dir_;
+    // The display server (Xvfb or weston) and, on X11, the window manager.
     QProcess xserver_;
     QProcess windowManager_;
     QProcess qx57_;

@@ -104,6 +104,18 @@ struct Rig {
         }
     }
 
+    // A search: both timers tick every 10 ms while they run, at most `steps`
+    // times, until auto-find is on again.
+    void RunSearch(int steps = 20000) {
+        for (int i = 0; i < steps && !Button("Command1")->isEnabled(); ++i) {
+            ticks.Advance(10);
+            if (window->timerPCComm.Enabled())
+                window->timerPCComm.Fire();
+            if (window->Timer1.Enabled())
+                window->Timer1.Fire();
+        }
+    }
+
     QStringList MonitorLines() {
         return Get<QPlainTextEdit>("txtMonitor")->toPlainText().split(u'\n');
     }
@@ -395,22 +407,30 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
-    void openAtARateWithoutLineSettingStaysClosedSilently_data() {
+    // A port that does not open leaves the panel closed, says nothing and
+    // keeps auto-find available.
+    void failedOpenStaysClosedSilentlyAndKeepsAutoFind_data() {
         QTest::addColumn<QString>("rate");
-        QTest::newRow("43000") << "43000";
-        QTest::newRow("56000") << "56000";
+        QTest::addColumn<bool>("deviceGone");
+        QTest::newRow("43000") << "43000" << false;
+        QTest::newRow("56000") << "56000" << false;
+        QTest::newRow("device gone since load") << "9600" << true;
     }
-    void openAtARateWithoutLineSettingStaysClosedSilently() {
+    void failedOpenStaysClosedSilentlyAndKeepsAutoFind() {
         QFETCH(QString, rate);
+        QFETCH(bool, deviceGone);
         Rig rig;
+        if (deviceGone)
+            rig.lib.openable.erase(3);
         rig.Choose("Combt", rate);
         rig.Click("cmdOpenPort");
-        QVERIFY(rig.lib.calls.filter("sio_open").isEmpty());
+        // 43000 and 56000 have no line setting: the library is never asked.
+        QCOMPARE(rig.lib.calls.filter("sio_open").size(), deviceGone ? 1 : 0);
         QVERIFY(!rig.window->oComm()->PortOpen());
         QVERIFY(messages.isEmpty());
         QVERIFY(rig.Button("cmdOpenPort")->isEnabled());
         QVERIFY(!rig.Button("cmdClosePort")->isEnabled());
-        QVERIFY(!rig.Button("Command1")->isEnabled());
+        QVERIFY(rig.Button("Command1")->isEnabled());
         QCOMPARE(Store().value("Config/Baudrate").toString(),
                  QString::number(rig.List("Combt")->currentIndex()));
     }
@@ -440,6 +460,8 @@ private slots:
         row("read station", {}, "Command20", "00 03 00 01 00 01 D4 1B", 9);
         row("station 300", {"fhGPRSaddr=300"}, "Command21", "00 06 00 01 01 2C D9 96", 0);
         row("station 1", {}, "Command21", "00 06 00 01 00 01 18 1B", 0);
+        row("station 2.5 rounds to even", {"fhGPRSaddr=2.5"}, "Command21",
+            "00 06 00 01 00 02 58 1A", 0);
         row("read baud", {}, "Command7", "00 03 00 03 00 01 75 DB", 10);
         row("baud 9600", {"bt#5"}, "Command6", "00 06 00 03 00 05 B8 18", 0);
         row("baud 43000 chosen", {"bt#8"}, "Command6", "00 06 00 03 00 05 B8 18", 0);
@@ -623,6 +645,48 @@ private slots:
                  (QStringList{QStringLiteral(" 发送: "), "00 03 00 28 00 01 05 D3", ""}));
     }
 
+    // The adapter is pulled out while the port is open.
+    void deviceGoneShowsThePortClosed() {
+        Rig rig;
+        rig.Open("COM12");
+        rig.lib.gone = {12};
+        rig.Run(50);
+        QVERIFY(!rig.window->oComm()->PortOpen());
+        QVERIFY(rig.Button("cmdOpenPort")->isEnabled());
+        QVERIFY(!rig.Button("cmdClosePort")->isEnabled());
+        QVERIFY(rig.Button("Command1")->isEnabled());
+        QVERIFY(rig.List("ComboPort")->isEnabled());
+        const QStringList lines = rig.MonitorLines();
+        QCOMPARE(lines.at(lines.size() - 2),
+                 QStringLiteral("串口已断开: ") + FakeSerialLibrary::GoneText());
+
+        rig.Click("Command8");
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QStringLiteral("串口未打开!"));
+        QVERIFY(rig.MonitorLines().filter(QStringLiteral("发送")).isEmpty());
+
+        rig.lib.gone.clear();
+        rig.Click("cmdOpenPort");
+        QVERIFY(rig.window->oComm()->PortOpen());
+    }
+
+    // A search meets a vanishing port as a failed trial: auto-find stays
+    // off until the search ends.
+    void deviceGoneDuringASearch() {
+        Rig rig(std::set<int>{3});
+        QList<bool> autoFindOnWhenGone;
+        QObject::connect(rig.window->oComm(), &cComm::OnPortGone,
+                         [&] { autoFindOnWhenGone << rig.Button("Command1")->isEnabled(); });
+        rig.lib.onWrite = [&](int port, const QByteArray&) { rig.lib.gone = {port}; };
+        rig.Click("Command1");
+        rig.RunSearch();
+        QCOMPARE(autoFindOnWhenGone, QList<bool>{false});
+        QVERIFY(rig.Button("Command1")->isEnabled());
+        // COM3 times out at 300 Bd and no longer opens at 600; the others never open.
+        QCOMPARE(rig.MonitorLines().filter(QStringLiteral("通讯超时")).size(), 17);
+        QVERIFY(rig.MonitorLines().filter(QStringLiteral("串口已断开")).isEmpty());
+    }
+
     void autoFindWithoutPortsLogsEveryTrialAndEnablesAgain() {
         Rig rig(std::set<int>{});
         rig.Type("CH1", "7");
@@ -631,18 +695,70 @@ private slots:
         QCOMPARE(rig.window->PendingCmd(), -1);
         QCOMPARE(rig.Text("CH1")->text(), QStringLiteral(" "));
         QCOMPARE(rig.List("bt")->currentText(), QStringLiteral("300"));
-        for (int i = 0; i < 20000 && !rig.Button("Command1")->isEnabled(); ++i) {
-            rig.ticks.Advance(10);
-            if (rig.window->timerPCComm.Enabled())
-                rig.window->timerPCComm.Fire();
-            if (rig.window->Timer1.Enabled())
-                rig.window->Timer1.Fire();
-        }
+        rig.RunSearch();
         QVERIFY(rig.Button("Command1")->isEnabled());
         const QStringList lines = rig.MonitorLines();
         QCOMPARE(lines.filter(QStringLiteral("通讯超时")).size(), 16);
         QCOMPARE(lines.filter(QStringLiteral("开始检测: COM-16, 波特率 = 300")).size(), 1);
         QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("检测完成!"));
+    }
+
+    // A module that misses a read, clicked again within a second: the same
+    // request is owed twice, so its answer fills the field.
+    void sameReadClickedAgainIsDecoded() {
+        Rig rig;
+        rig.Open();
+        rig.Click("Command8");
+        rig.Run(500); // no answer
+        rig.Click("Command8");
+        rig.lib.Queue(WithCrc("00 03 02 01 02"));
+        rig.Run(600);
+        QCOMPARE(rig.Text("CH1")->text(), QStringLiteral("25.8"));
+        QCOMPARE(rig.MonitorLines().filter(QStringLiteral("接收: ")).size(), 1);
+    }
+
+    // The search borrows the port and the reply timer. Device buttons
+    // clicked while its trial on COM3 has the port open, the second within
+    // the first one's reply window (the module misses it), must not take
+    // the timer from under it.
+    void deviceButtonsCannotStopASearch() {
+        Rig rig(std::set<int>{3});
+        const QByteArray probe = WithCrc("00 03 00 00 00 05");
+        int answered = 0;
+        rig.lib.onWrite = [&](int, const QByteArray& bytes) {
+            // The probe, and the first request after it, draw an answer.
+            if (bytes == probe || answered++ == 0)
+                rig.lib.Queue(WithCrc("00 03 02 00 01"));
+        };
+        auto burstEnds = [&] {
+            rig.window->timerPCComm.Fire();
+            rig.ticks.Advance(150);
+            rig.window->timerPCComm.Fire();
+        };
+        rig.Click("Command1");
+        // COM1 and COM2 fail at once; COM3 opens and the probe goes out.
+        for (int i = 0; i < 10 && !rig.lib.written.endsWith(probe); ++i) {
+            QVERIFY(rig.window->Timer1.Enabled());
+            rig.window->Timer1.Fire();
+        }
+        QVERIFY(rig.lib.written.endsWith(probe));
+        QVERIFY(rig.window->oComm()->PortOpen());
+        burstEnds(); // the probe's answer: the engine's reply timer runs
+
+        rig.Click("Command20");
+        burstEnds();
+        rig.Click("Command8");
+
+        rig.RunSearch(1000);
+        const QStringList lines = rig.MonitorLines();
+        QVERIFY2(rig.Button("Command1")->isEnabled(), qPrintable(lines.join(u'|')));
+        QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("检测完成!"));
+        QVERIFY(lines.contains(QStringLiteral("完成检测: COM-3, 波特率 = 300, 通讯正常")));
+        QCOMPARE(rig.lib.written, probe); // the buttons sent nothing
+        QCOMPARE(messages.size(), 2);
+        for (const Message& message : std::as_const(messages))
+            QCOMPARE(message.text, QStringLiteral("串口未打开!"));
+        QCOMPARE(rig.window->PendingCmd(), -1);
     }
 
     // The real serial layer: QX57_PORTS maps COM1 and COM3 to pseudo-terminals.

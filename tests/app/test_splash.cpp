@@ -31,6 +31,7 @@ private slots:
     void cleanup();
 
     void handsOverAtFifteenthTickAndClosesAtTwentieth();
+    void handsOverOnADesktopThatNeverActivatesIt();
     void clickOnArtworkBeforeHandOverEndsApplication();
     void clickOnArtworkAfterHandOverLeavesMainWindow();
     void clicksOnFrameAndLabelsKeepSplashOpen_data();
@@ -119,6 +120,29 @@ void SplashTest::handsOverAtFifteenthTickAndClosesAtTwentieth() {
     QVERIFY(mainWindows_[0]->isVisible());
     // The splash deletes itself once it has closed.
     QTRY_VERIFY(splash_.isNull());
+}
+
+void SplashTest::handsOverOnADesktopThatNeverActivatesIt() {
+    // Weston leaves a splash inactive: the splash never hears of activation.
+    struct NoActivation : QObject {
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            return e->type() == QEvent::WindowActivate && qobject_cast<frmSplash*>(watched);
+        }
+    } noActivation;
+    qApp->installEventFilter(&noActivation);
+    splash_ = StartSplash(
+        [this] {
+            mainWindows_.append(new QWidget);
+            return mainWindows_.back().data();
+        },
+        UiTimer::Mode::Manual);
+    // Being on screen starts the count.
+    QVERIFY(QTest::qWaitForWindowExposed(splash_));
+    QTRY_VERIFY(Timer1()->Enabled());
+    Tick(15);
+    QCOMPARE(mainWindows_.size(), 1);
+    QVERIFY(mainWindows_[0]->isVisible());
+    qApp->removeEventFilter(&noActivation);
 }
 
 void SplashTest::clickOnArtworkBeforeHandOverEndsApplication() {

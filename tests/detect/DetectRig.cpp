@@ -20,13 +20,14 @@ DetectRig::DetectRig() {
     comm.InitObject(&poll);
     QObject::connect(&Timer1, &UiTimer::Tick, &Timer1, [this] { Timer1.SetEnabled(false); });
     QObject::connect(&comm, &cComm::OnComm, &comm, [this] { reported_ = true; });
-    lib.onWrite = [this](int port, const QByteArray& bytes) {
-        Answer(port, static_cast<int>(bytes.size()));
-    };
+    lib.onWrite = [this](int port, const QByteArray& bytes) { Answer(port, bytes); };
 }
 
-void DetectRig::Answer(int port, int len) {
+void DetectRig::Answer(int port, const QByteArray& request) {
     const int baud = lib.sio_getbaud(port);
+    const int len = static_cast<int>(request.size());
+    if (echo)
+        landings_.push_back({ticks.now + LineMs(len, baud), request});
     for (const Module& m : modules)
         if (m.port == port && m.baud == baud)
             landings_.push_back({ticks.now + LineMs(len, baud) + m.turnaroundMs +

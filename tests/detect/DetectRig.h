@@ -46,13 +46,15 @@ public:
     UiTimer Timer1{UiTimer::Mode::Manual};
     cComm comm{lib, ticks};
     std::vector<Module> modules;
+    // The line's adapter hands back every frame written, as it goes out.
+    bool echo = false;
 
 private:
     struct Landing {
         std::uint32_t at;
         QByteArray bytes;
     };
-    void Answer(int port, int len);
+    void Answer(int port, const QByteArray& request);
     void LandDue(bool all);
 
     std::vector<Landing> landings_;

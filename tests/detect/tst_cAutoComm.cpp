@@ -72,6 +72,8 @@ private slots:
     void moduleAtAnyRate_isCreditedToTheTrialThatDrewIt_data();
     void moduleAtAnyRate_isCreditedToTheTrialThatDrewIt();
     void throwingHandlerOfGuardedStep_doesNotStopTheTrial();
+    void echoingAdapter_data();
+    void echoingAdapter();
 };
 
 void tst_cAutoComm::initComm_closesPortAndStopsTimerAt300() {
@@ -273,6 +275,44 @@ void tst_cAutoComm::throwingHandlerOfGuardedStep_doesNotStopTheTrial() {
     QVERIFY(s.rig.FireTimer1());
     QCOMPARE(s.rig.lib.written, ToQByteArray(kProbe));
     QVERIFY(s.rig.Timer1.Enabled());
+}
+
+// Behind an adapter that hands back the probe, the probe's copy is no
+// answer: a search finds the module at its own rate, or nothing at all.
+void tst_cAutoComm::echoingAdapter_data() {
+    QTest::addColumn<int>("moduleRate"); // 0: no module on the line
+    QTest::newRow("echo alone") << 0;
+    QTest::newRow("module at 300") << 300;
+    QTest::newRow("module at 19200") << 19200;
+}
+
+void tst_cAutoComm::echoingAdapter() {
+    QFETCH(int, moduleRate);
+    Search s;
+    s.rig.lib.openable = {1};
+    s.rig.echo = true;
+    if (moduleRate != 0)
+        s.rig.modules = {{1, moduleRate, ModuleAnswer()}};
+    s.engine.StartAutoDetect();
+    s.rig.RunVirtual(120000);
+
+    QStringList expected;
+    for (int rate : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200}) {
+        if (rate == moduleRate) {
+            expected << QStringLiteral("start 1 %1").arg(rate)
+                     << QStringLiteral("recv %1 on 1 at %2").arg(Hex(ModuleAnswer())).arg(rate)
+                     << QStringLiteral("end 1 %1 ok").arg(rate) << "allok";
+            break;
+        }
+        expected << SilentTrials(1, {rate});
+    }
+    if (moduleRate == 0) {
+        for (int port = 2; port <= 16; ++port)
+            expected << SilentTrials(port, {300});
+        expected << "allok";
+    }
+    QCOMPARE(s.Take(), expected);
+    QVERIFY(!s.rig.comm.PortOpen());
 }
 
 QTEST_GUILESS_MAIN(tst_cAutoComm)

@@ -91,8 +91,21 @@ private slots:
         Row("65536", kRejected);
         Row("4294967296", kRejected);
         Row("-1", kRejected);
-        Row("1.5", kRejected);
+        // Fractions round to the nearest address, halves to even.
+        Row("2.5", 2);
+        Row("1.5", 2);
+        Row("2.5000000000000000001", 3);
+        Row("2.4999999999999999999", 2);
+        Row("7.6", 8);
+        Row(".5", 0);
+        Row("65535.4", 0xFFFF);
+        Row("65534.5", 0xFFFE);
+        Row("-0.5", 0);
+        // Rounding into 65536 or below zero would wrap into another address.
+        Row("65535.5", kRejected);
+        Row("-0.6", kRejected);
         Row(" ", kRejected);
+        Row(".", kRejected);
         Row("abc", kRejected);
         Row("12a", kRejected);
     }

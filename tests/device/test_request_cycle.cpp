@@ -177,27 +177,45 @@ private slots:
         QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
     }
 
-    // Channel 1 is read, then channel 2. The module answers the first with
-    // 25.3 (or not at all) and the second with 25.8, in the same shape.
+    // Channel 1 is read, then the follow-up reads go out. The module answers
+    // the first with 25.3 (or not at all) and the last with 25.8, in the same
+    // shape.
     void replyIsDecodedOnlyWhenNoEarlierRequestCanOwnIt_data() {
         QTest::addColumn<QString>("firstAnswer");
         QTest::addColumn<int>("msBetween");
-        QTest::addColumn<QString>("ch2");
         QTest::addColumn<bool>("reopen");
+        QTest::addColumn<QList<int>>("followUps");
+        QTest::addColumn<bool>("decoded");
+        const QList<int> ch2{RequestCode::ReadCH2};
         QTest::newRow("first answered before the second goes out")
-            << "early" << 0 << "25.8" << false;
-        QTest::newRow("first answered after the second went out") << "late" << 0 << "25.8" << false;
+            << "early" << 0 << false << ch2 << true;
+        QTest::newRow("first answered after the second went out")
+            << "late" << 0 << false << ch2 << true;
         // The only reply may be the first's, late: nothing is shown.
-        QTest::newRow("first never answered") << "none" << 0 << " " << false;
+        QTest::newRow("first never answered") << "none" << 0 << false << ch2 << false;
         // A module silent for a second no longer answers the first.
-        QTest::newRow("first unanswered for a second") << "none" << 1010 << "25.8" << false;
-        QTest::newRow("first unanswered, port reopened") << "none" << 0 << "25.8" << true;
+        QTest::newRow("first unanswered for a second") << "none" << 1010 << false << ch2 << true;
+        QTest::newRow("first unanswered, port reopened") << "none" << 0 << true << ch2 << true;
+        // The same read clicked again: whichever it answers, it answers this.
+        const QList<int> ch1{RequestCode::ReadCH1};
+        QTest::newRow("same read again") << "none" << 0 << false << ch1 << true;
+        QTest::newRow("same read twice more")
+            << "none" << 0 << false << QList<int>{RequestCode::ReadCH1, RequestCode::ReadCH1}
+            << true;
+        // One different request among those owed keeps the burst undecoded.
+        QTest::newRow("same again after a different one")
+            << "none" << 0 << false << QList<int>{RequestCode::ReadCH2, RequestCode::ReadCH1}
+            << false;
+        QTest::newRow("different after the same twice")
+            << "none" << 0 << false << QList<int>{RequestCode::ReadCH1, RequestCode::ReadCH2}
+            << false;
     }
     void replyIsDecodedOnlyWhenNoEarlierRequestCanOwnIt() {
         QFETCH(QString, firstAnswer);
         QFETCH(int, msBetween);
-        QFETCH(QString, ch2);
         QFETCH(bool, reopen);
+        QFETCH(QList<int>, followUps);
+        QFETCH(bool, decoded);
         const char* const reply253 = "00 03 02 00 FD 44 05";
         Rig rig;
         rig.Open();
@@ -210,7 +228,8 @@ private slots:
             rig.Open();
             rig.cycle.LineOpened();
         }
-        rig.Read(RequestCode::ReadCH2);
+        for (const int code : followUps)
+            rig.Read(code);
         if (firstAnswer == "late") {
             rig.lib.Queue(Hex(reply253));
             rig.Run(600);
@@ -220,7 +239,9 @@ private slots:
         QCOMPARE(rig.view.Received().size(), firstAnswer == "late" ? 2 : 1);
         for (const FieldUpdate& update : rig.view.updates)
             QVERIFY(update.text != QStringLiteral("25.3"));
-        QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH2, ch2}));
+        const Field last = followUps.back() == RequestCode::ReadCH1 ? Field::CH1 : Field::CH2;
+        QCOMPARE(rig.view.updates.back(),
+                 (FieldUpdate{last, decoded ? QStringLiteral("25.8") : QStringLiteral(" ")}));
     }
 
     void silentWhileAutoFindOwnsThePort() {
@@ -259,6 +280,58 @@ private slots:
         rig.Run(1500);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
         QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
+    }
+
+    // The adapter hands back the request, then the module answers.
+    void echoingAdapter_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<std::int32_t>("code");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("read channel 1")
+            << "00 03 00 28 00 01" << RequestCode::ReadCH1 << Hex(kReply258);
+        // Identical to its request: only the second copy is the module's.
+        QTest::newRow("write one register")
+            << "00 06 01 F4 00 05" << RequestCode::Write << Hex("00 06 01 F4 00 05 08 16");
+        QTest::newRow("write two registers")
+            << "00 10 01 F4 00 02 04 00 05 FF FB" << RequestCode::Write
+            << Hex("00 10 01 F4 00 02 00 17");
+    }
+    void echoingAdapter() {
+        QFETCH(QString, command);
+        QFETCH(std::int32_t, code);
+        QFETCH(QByteArray, answer);
+        Rig rig;
+        rig.Open();
+        rig.lib.onWrite = [&](int, const QByteArray& frame) { rig.lib.Queue(frame + answer); };
+        if (code == RequestCode::Write)
+            rig.cycle.Write(command);
+        else
+            rig.Read(code);
+        rig.Run(600);
+        QCOMPARE(rig.view.Received(),
+                 QStringList{QStringLiteral("接收: \r\n") +
+                             QString::fromLatin1(answer.toHex(' ').toUpper())});
+        if (code == RequestCode::ReadCH1)
+            QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
+    }
+
+    void frameThatDidNotGoOutIsNotLogged() {
+        Rig rig;
+        rig.Open();
+        rig.lib.writeResult = 0; // nothing left within the write timeout
+        rig.Read(RequestCode::ReadCH1);
+        QVERIFY(rig.view.monitor.isEmpty());
+        QVERIFY(rig.messages.isEmpty());
+
+        // The adapter is pulled out: the write finds it gone and the port closed.
+        rig.lib.writeResult.reset();
+        rig.lib.gone = {1};
+        rig.Read(RequestCode::ReadCH1);
+        QVERIFY(!rig.comm.PortOpen());
+        QVERIFY(rig.view.monitor.isEmpty());
+        QCOMPARE(rig.messages.size(), 1);
+        QCOMPARE(rig.messages[0].text, QStringLiteral("串口未打开!"));
+        QVERIFY(rig.lib.written.isEmpty());
     }
 };
 

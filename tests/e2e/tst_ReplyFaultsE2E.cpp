@@ -54,7 +54,6 @@ private slots:
     void exceptionReply();
     void replyArrivingAfterANewerRequest();
     void moduleAtAnotherRate();
-    void moduleUnpluggedAndBack();
 };
 
 void tst_ReplyFaultsE2E::splitReply_data() {
@@ -206,29 +205,6 @@ void tst_ReplyFaultsE2E::moduleAtAnotherRate() {
     m.Bench().Close();
     QVERIFY(m.Bench().Open(QStringLiteral("COM1"), 19200));
     QVERIFY2(m.ReadsBack("Command8", "CH1", kCh1), qPrintable(m.Error()));
-    QVERIFY(m.Bench().messages.isEmpty());
-}
-
-void tst_ReplyFaultsE2E::moduleUnpluggedAndBack() {
-    ModuleBench m(9600);
-    QVERIFY2(m.Start(9600), qPrintable(m.Error()));
-    QVERIFY2(m.ReadsBack("Command8", "CH1", kCh1), qPrintable(m.Error()));
-
-    QVERIFY2(m.Faults(QStringLiteral("unplug")), qPrintable(m.Error()));
-    QVERIFY(m.Sim().WaitForLink(false));
-    m.Bench().Click("Command8");
-    m.Bench().Click("Command25");
-    QVERIFY(m.Bench().WaitForPolls(10));
-    QCOMPARE(m.Bench().Text("CH1")->text(), QStringLiteral(" "));
-    QCOMPARE(m.Bench().Text("NtcTemp")->text(), QString());
-
-    QVERIFY2(m.Faults(QStringLiteral("none")), qPrintable(m.Error()));
-    QVERIFY(m.Sim().WaitForLink(true));
-    m.Bench().Close();
-    QVERIFY(!m.Bench().Window().oComm()->PortOpen());
-    QVERIFY(m.Bench().Open(QStringLiteral("COM1"), 9600));
-    QVERIFY2(m.ReadsBack("Command8", "CH1", kCh1), qPrintable(m.Error()));
-    QVERIFY2(m.ReadsBack("Command25", "NtcTemp", kModule), qPrintable(m.Error()));
     QVERIFY(m.Bench().messages.isEmpty());
 }
 

@@ -58,6 +58,9 @@ private slots:
     void discardInputDropsPendingBytesAndBurst();
     void comPortListTriesOneToHundred();
     void destructionStopsTimerAndClosesPort();
+    void deviceGoneClosesThePort_data();
+    void deviceGoneClosesThePort();
+    void sendDataTellsWhetherTheFrameWentOut();
 };
 
 void TestCComm::initObjectStopsTimerAt50ms() {
@@ -342,8 +345,10 @@ void TestCComm::discardInputDropsPendingBytesAndBurst() {
     QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
     rig.lib.Queue("stale");
     rig.timer.Fire();
-    rig.lib.Queue("still in the driver");
-    QCOMPARE(rig.comm->DiscardInput(), 5 + 19);
+    // A backlog far beyond what any number of polls would fetch in time.
+    for (int i = 0; i < 200; ++i)
+        rig.lib.Queue(QByteArray(cComm::kReadBuffSize, 'x'));
+    QCOMPARE(rig.comm->DiscardInput(), 5 + 200 * cComm::kReadBuffSize);
     QCOMPARE(rig.comm->DataLen(), 0);
     QVERIFY(rig.lib.incoming.empty());
     rig.PollAfter(500);
@@ -384,6 +389,60 @@ void TestCComm::destructionStopsTimerAndClosesPort() {
     QCOMPARE(rig.lib.calls, QStringList{"sio_close(2)"});
     QVERIFY(!rig.lib.IsOpen(2));
     rig.timer.Fire(); // the owner's timer outlives the object: no poll may run
+}
+
+void TestCComm::deviceGoneClosesThePort_data() {
+    QTest::addColumn<QString>("noticedBy");
+    QTest::newRow("the poll's read") << "poll";
+    QTest::newRow("a write") << "send";
+    QTest::newRow("dropping input") << "discard";
+}
+
+void TestCComm::deviceGoneClosesThePort() {
+    QFETCH(QString, noticedBy);
+    Rig rig;
+    QSignalSpy lost(rig.comm.get(), &cComm::OnPortGone);
+    QCOMPARE(rig.comm->OpenComm(2, 9600), cComm::kOpened);
+    rig.lib.gone = {2};
+    if (noticedBy == "poll")
+        rig.PollAfter(50);
+    else if (noticedBy == "send")
+        QVERIFY(!rig.comm->SendData(ToBytes("probe")));
+    else
+        rig.comm->DiscardInput();
+
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(!rig.comm->PortOpen());
+    QVERIFY(!rig.lib.IsOpen(2));
+    QCOMPARE(rig.comm->LastError(), FakeSerialLibrary::GoneText());
+    // Closed, it is not reported again; the poll timer runs on, as after CloseComm.
+    rig.PollAfter(50);
+    QVERIFY(!rig.comm->SendData(ToBytes("probe")));
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(rig.timer.Enabled());
+
+    // Plugged in again at the same place.
+    QCOMPARE(rig.comm->OpenComm(2, 9600), cComm::kOpenFailed);
+    rig.lib.gone.clear();
+    QCOMPARE(rig.comm->OpenComm(2, 9600), cComm::kOpened);
+    QVERIFY(rig.comm->LastError().isEmpty());
+    rig.lib.Queue("ok");
+    rig.PollAfter(50);
+    QCOMPARE(rig.comm->GetData(), ToBytes("ok"));
+}
+
+void TestCComm::sendDataTellsWhetherTheFrameWentOut() {
+    Rig rig;
+    QSignalSpy lost(rig.comm.get(), &cComm::OnPortGone);
+    QCOMPARE(rig.comm->OpenComm(1, 9600), cComm::kOpened);
+    QVERIFY(rig.comm->SendData(ToBytes("frame")));
+    rig.lib.writeResult = 3; // the write timed out part way
+    QVERIFY(!rig.comm->SendData(ToBytes("frame")));
+    rig.lib.writeResult = -3; // refused
+    QVERIFY(!rig.comm->SendData(ToBytes("frame")));
+    // A write that fails leaves an open port open.
+    QVERIFY(rig.comm->PortOpen());
+    QCOMPARE(lost.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCComm)

@@ -54,6 +54,8 @@ private slots:
     void writeGivesUpAtItsTimeout();
     void closedPortRefusesIo();
     void symlinkIsFollowedAnewAtEachOpen();
+    void farSideClosedIsAPortGone();
+    void clearInputLeavesNothingPending();
 
 private:
     std::unique_ptr<PtyPair> a, b;
@@ -240,6 +242,45 @@ void TestQtSerialLibrary::closedPortRefusesIo() {
     QCOMPARE(lib->sio_close(1), 0);
     QVERIFY(lib->sio_read(1, buf, 4) <= 0);
     QVERIFY(lib->sio_DTR(1, 1) != 0);
+}
+
+void TestQtSerialLibrary::farSideClosedIsAPortGone() {
+    QCOMPARE(lib->sio_open(1), 0);
+    QCOMPARE(lib->sio_open(3), 0);
+    QVERIFY(lib->LastErrorText(1).isEmpty());
+    a->CloseMaster();
+    char buf[16];
+    int result = 0;
+    const QDeadlineTimer deadline(5000);
+    while ((result = lib->sio_read(1, buf, sizeof buf)) >= 0 && !deadline.hasExpired())
+        QTest::qSleep(2);
+    QCOMPARE(result, SerialLibrary::kPortGone);
+    QVERIFY(!lib->LastErrorText(1).isEmpty());
+    QCOMPARE(lib->sio_write(1, "x", 1), SerialLibrary::kPortGone);
+    // The reason outlives the close; the other line is untouched.
+    QCOMPARE(lib->sio_close(1), 0);
+    QVERIFY(!lib->LastErrorText(1).isEmpty());
+    QCOMPARE(lib->sio_write(3, "y", 1), 1);
+    QCOMPARE(b->Read(1, 2000), QByteArray("y"));
+    QVERIFY(lib->LastErrorText(3).isEmpty());
+}
+
+void TestQtSerialLibrary::clearInputLeavesNothingPending() {
+    QCOMPARE(lib->sio_open(1), 0);
+    char buf[1024];
+    a->Write("seen");
+    QCOMPARE(ReadUntil(*lib, 1, 1, 1), QByteArray("s"));
+    // Part in Qt's buffer, the rest still with the system.
+    a->Write(QByteArray(3000, 'x'));
+    QTest::qWait(50);
+    QVERIFY(lib->sio_read(1, buf, 10) > 0);
+    const int dropped = lib->ClearInput(1);
+    QVERIFY2(dropped >= 0, qPrintable(lib->LastErrorText(1)));
+    QTest::qWait(50);
+    QCOMPARE(lib->sio_read(1, buf, sizeof buf), 0);
+    a->Write("next");
+    QCOMPARE(ReadUntil(*lib, 1, 4), QByteArray("next"));
+    QVERIFY(lib->ClearInput(2) < 0); // nothing mapped
 }
 
 void TestQtSerialLibrary::symlinkIsFollowedAnewAtEachOpen() {

@@ -309,6 +309,20 @@ private slots:
         }
     }
 
+    // The adapter hands back what the tool sends, at the tool's rate, even
+    // where the module hears only noise; the module's answer follows.
+    void adapterEcho() {
+        QVERIFY(Connect(kKnownState));
+        SetFaults("adapter-echo");
+        const ByteArray request = Framed("00 03 00 28 00 01");
+        ByteArray expected = request;
+        const ByteArray answer = Framed("00 03 02 01 11");
+        expected.insert(expected.end(), answer.begin(), answer.end());
+        QCOMPARE(Hex(line_.Ask("00 03 00 28 00 01", expected.size())), Hex(expected));
+        QVERIFY(line_.SetRate(300));
+        QCOMPARE(Hex(line_.Ask("00 03 00 28 00 01", expected.size(), 2000)), Hex(request));
+    }
+
     void timingFaults_data() {
         QTest::addColumn<QString>("faults");
         QTest::addColumn<int>("firstByteAfterMs");

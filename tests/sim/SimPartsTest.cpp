@@ -106,6 +106,12 @@ private slots:
                                       << "open-sensor=1,2" << QStringList{};
         QTest::newRow("none clears what came before") << "echo flood none garbage"
                                                       << "garbage" << QStringList{};
+        QTest::newRow("echoing adapter, flood at a pace")
+            << "flood=100000 adapter-echo"
+            << "adapter-echo flood=100000" << QStringList{};
+        QTest::newRow("flood pace out of range")
+            << "flood=0 flood=1000001 flood=fast"
+            << "无" << QStringList{"flood=0", "flood=1000001", "flood=fast"};
         QTest::newRow("unknown and malformed words")
             << "silent slient delay=-5 open-sensor=3"
             << "silent" << QStringList{"slient", "delay=-5", "open-sensor=3"};

@@ -7,8 +7,9 @@
 
 int FakeSerialLibrary::sio_open(int port) {
     calls << QStringLiteral("sio_open(%1)").arg(port);
-    if (!openable.count(port) || opened.count(port))
+    if (!openable.count(port) || opened.count(port) || GoneResult(port))
         return -1;
+    lastError.erase(port);
     opened.insert(port);
     return 0;
 }
@@ -52,7 +53,11 @@ int FakeSerialLibrary::sio_getbaud(int port) {
 
 int FakeSerialLibrary::sio_read(int port, char* buf, int len) {
     // Reads are polled every 50 ms; recording them would drown the log.
-    if (!opened.count(port) || incoming.empty())
+    if (!opened.count(port))
+        return -1;
+    if (const int result = GoneResult(port))
+        return result;
+    if (incoming.empty())
         return 0;
     QByteArray& chunk = incoming.front();
     const int n = std::min<int>(len, static_cast<int>(chunk.size()));
@@ -65,6 +70,10 @@ int FakeSerialLibrary::sio_read(int port, char* buf, int len) {
 
 int FakeSerialLibrary::sio_write(int port, const char* buf, int len) {
     calls << QStringLiteral("sio_write(%1,%2)").arg(port).arg(len);
+    if (const int result = GoneResult(port))
+        return result;
+    if (writeResult)
+        return *writeResult;
     const QByteArray bytes(buf, len);
     written += bytes;
     if (onWrite)
@@ -84,6 +93,31 @@ int FakeSerialLibrary::sio_GetWriteTimeouts(int port, int& timeoutMs) {
     return 0;
 }
 
+int FakeSerialLibrary::ClearInput(int port) {
+    calls << QStringLiteral("ClearInput(%1)").arg(port);
+    if (!opened.count(port))
+        return -1;
+    if (const int result = GoneResult(port))
+        return result;
+    int dropped = 0;
+    for (const QByteArray& chunk : incoming)
+        dropped += static_cast<int>(chunk.size());
+    incoming.clear();
+    return dropped;
+}
+
 QString FakeSerialLibrary::DevicePath(int port) const {
     return QStringLiteral("/dev/fake%1").arg(port);
+}
+
+QString FakeSerialLibrary::LastErrorText(int port) const {
+    const auto it = lastError.find(port);
+    return it == lastError.end() ? QString() : it->second;
+}
+
+int FakeSerialLibrary::GoneResult(int port) {
+    if (!gone.count(port))
+        return 0;
+    lastError[port] = GoneText();
+    return kPortGone;
 }

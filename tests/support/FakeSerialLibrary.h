@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 // A scripted serial library. Records every call as text ("sio_open(1)",
@@ -29,6 +30,11 @@ public:
     QByteArray written;
     // Called after each sio_write with the bytes written, so a test can answer.
     std::function<void(int port, const QByteArray&)> onWrite;
+    // When set, what sio_write returns instead of the count (nothing is written).
+    std::optional<int> writeResult;
+    // Devices pulled out: reads, writes and input clears on them report
+    // kPortGone and opening fails, until the test plugs them in (erase).
+    std::set<int> gone;
     QStringList calls;
 
     void ClearCalls() { calls.clear(); }
@@ -46,11 +52,20 @@ public:
     int sio_write(int port, const char* buf, int len) override;
     int sio_SetWriteTimeouts(int port, int timeoutMs) override;
     int sio_GetWriteTimeouts(int port, int& timeoutMs) override;
+    int ClearInput(int port) override;
     QString DevicePath(int port) const override;
+    QString LastErrorText(int port) const override;
+
+    // The text LastErrorText gives once a gone device has been touched.
+    static QString GoneText() { return QStringLiteral("No such device"); }
 
 private:
+    // kPortGone, with its text kept, for a device pulled out; else 0.
+    int GoneResult(int port);
+
     std::set<int> opened;
     std::map<int, int> baudOfPort;
+    std::map<int, QString> lastError;
 };
 
 // A tick counter the test moves by hand.

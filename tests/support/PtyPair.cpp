@@ -33,6 +33,15 @@ PtyPair::~PtyPair() {
         ::close(master_);
 }
 
+void PtyPair::CloseMaster() {
+    if (master_ >= 0)
+        ::close(master_);
+    master_ = -1;
+    if (keepSlave_ >= 0)
+        ::close(keepSlave_);
+    keepSlave_ = -1;
+}
+
 void PtyPair::Write(const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {

@@ -17,6 +17,8 @@ public:
     int MasterFd() const { return master_; }
 
     void Write(const QByteArray& bytes);
+    // The far side goes away, as a pulled adapter or a stopped module would.
+    void CloseMaster();
     // Reads what arrives within timeoutMs, stopping early once `want` bytes are in.
     QByteArray Read(int want, int timeoutMs);
 
