@@ -54,11 +54,8 @@ public:
     int sio_GetWriteTimeouts(int port, int& timeoutMs) override;
     int ClearInput(int port) override;
     QString DevicePath(int port) const override;
-<<<<<<< HEAD
-    void RefreshPorts() override;
-=======
     QString LastErrorText(int port) const override;
->>>>>>> main
+    void RefreshPorts() override;
 
 private:
     struct OpenPort {

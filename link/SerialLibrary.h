@@ -12,6 +12,9 @@ public:
     // USB adapter pulled out; the other side of a pseudo-terminal closed).
     // The port stays unusable until it is closed and opened again.
     static constexpr int kPortGone = -4;
+    // sio_open: the device is there, but this user may not open it (on
+    // Linux, typically not a member of the group dialout).
+    static constexpr int kAccessDenied = -5;
 
     virtual ~SerialLibrary() = default;
 
