@@ -1,20 +1,24 @@
-// The traffic monitor of the real window over a long session: the time to
-// append an entry early on against the time at the 100,000th, and the memory
-// each entry keeps (the log is never trimmed).
-//   bench_monitor [entries]
+// The traffic monitor over a long session. First in the real window: the
+// time to append an entry early on against the time at the 100,000th, and
+// the memory each entry keeps (the log is never trimmed). Then the monitor
+// alone on a bare text box: the time per entry at growing log lengths, which
+// should stay flat.
+//   bench_monitor [entries] [entries per step of the bare box]
 //
 // Entries alternate between a sent and a received frame, as a session of
-// reads writes them. A thousand entries at the start, before a tenth of the
-// total and at the end are timed, each followed by a repaint of the window
+// reads writes them. In the window, a thousand entries at the start, before a
+// tenth of the total and at the end are timed, each followed by a repaint
 // (a person sees every entry).
 
 #include "BenchSupport.h"
 #include "FrameCodec.h"
 #include "PtyPair.h"
+#include "TrafficMonitor.h"
 #include "frmMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,12 +51,36 @@ double HeapBytes() {
     return static_cast<double>(mallinfo2().uordblks);
 }
 
+// The monitor on a bare text box of the window's monitor size: a table of the
+// time per entry, each step timing `batch` entries, then growing the log by
+// ten times as many untimed.
+void BareBoxTable(int batch) {
+    QPlainTextEdit box;
+    box.resize(682, 107);
+    TrafficMonitor monitor(box);
+    box.show();
+    std::printf("the monitor alone on a bare text box:\n%12s %16s\n", "lines shown",
+                "us per entry");
+    for (int step = 0; step < 6; ++step) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < batch; ++i)
+            monitor.AppendMonitor(Entry(i));
+        QApplication::processEvents(); // let the box lay out and paint
+        const double perEntry = static_cast<double>(clock.nsecsElapsed()) / 1e3 / batch;
+        std::printf("%12d %16.1f\n", box.document()->blockCount(), perEntry);
+        for (int i = 0; i < 10 * batch; ++i)
+            monitor.AppendMonitor(Entry(i));
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     bench::Environment environment;
     QApplication app(argc, argv);
     const int entries = argc > 1 ? std::max(10 * kWindow, std::atoi(argv[1])) : 100000;
+    const int batch = argc > 2 ? std::max(2, std::atoi(argv[2])) : 2000;
 
     PtyPair line; // COM1, so the load finds a port and asks nothing
     qputenv("QX57_PORTS", line.SlavePath().toLocal8Bit());
@@ -109,5 +137,7 @@ int main(int argc, char* argv[]) {
                       .arg(heapPerEntry, 0, 'f', 0)
                       .arg(residentPerEntry, 0, 'f', 0),
                   QStringLiteral("entry of ~30 characters; never trimmed"));
+
+    BareBoxTable(batch);
     return 0;
 }

@@ -1,6 +1,6 @@
 // A serial device the user may not open: the window says so once in the
 // traffic monitor, with what to do, and does not list the port.
-#include "MessageBox.h"
+#include "MessageRecorder.h"
 #include "PtyPair.h"
 #include "QtSerialLibrary.h"
 #include "TickCounter.h"
@@ -23,9 +23,7 @@ private slots:
         QVERIFY2(::geteuid() != 0, "must run as an ordinary user");
         PtyPair denied, allowed;
         QVERIFY(::chmod(QFile::encodeName(denied.SlavePath()).constData(), 0) == 0);
-        QStringList messages;
-        const MessageBoxHook previous = SetMessageBoxHook(
-            [&messages](const QString& text, MsgIcon, const QString&) { messages << text; });
+        const MessageRecorder messages;
 
         QtSerialLibrary library(PortMap({denied.SlavePath(), allowed.SlavePath()}));
         frmMain window(library, DefaultTickCounter());
@@ -44,7 +42,6 @@ private slots:
         QCOMPARE(ports->count(), 1);
         QCOMPARE(monitor->toPlainText().count(hint), 1);
         QVERIFY(messages.isEmpty());
-        SetMessageBoxHook(previous);
     }
 };
 

@@ -1,6 +1,6 @@
 #include "DetectRig.h"
 
-#include "FrameCodec.h"
+#include "TestBytes.h"
 
 #include <algorithm>
 #include <climits>
@@ -105,7 +105,5 @@ QStringList Timeouts(int port, const QList<int>& rates) {
 }
 
 QByteArray ModuleAnswer() {
-    const auto frame =
-        CompleteFrame(QStringLiteral("00 03 0A 00 FA 01 04 01 2C 00 00 00 01")).value();
-    return ToQByteArray(frame);
+    return Framed(QStringLiteral("00 03 0A 00 FA 01 04 01 2C 00 00 00 01"));
 }

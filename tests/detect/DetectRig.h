@@ -2,8 +2,8 @@
 
 #include "ByteArray.h"
 #include "FakeSerialLibrary.h"
-#include "TestBytes.h"
 #include "UiTimer.h"
+#include "VirtualClock.h"
 #include "cComm.h"
 
 #include <QByteArray>
@@ -41,7 +41,7 @@ public:
     void RunVirtual(std::uint32_t limitMs);
 
     FakeSerialLibrary lib;
-    ManualTickCounter ticks;
+    VirtualClock ticks;
     UiTimer poll{UiTimer::Mode::Manual};
     UiTimer Timer1{UiTimer::Mode::Manual};
     cComm comm{lib, ticks};

@@ -1,6 +1,7 @@
 #include "AutoFind.h"
 #include "AutoFindView.h"
 #include "DetectRig.h"
+#include "TestBytes.h"
 #include "cAutoComm.h"
 
 #include <QPointer>
@@ -41,7 +42,7 @@ struct Window {
 };
 
 QString Received(const QByteArray& bytes) {
-    return QStringLiteral("收到: \r\n    ") + QString::fromLatin1(bytes.toHex(' ').toUpper());
+    return QStringLiteral("收到: \r\n    ") + HexText(bytes);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // virtual module on pseudo-terminals.
 #include "DetectRig.h"
 #include "FrameCodec.h"
-#include "MessageBox.h"
+#include "MessageRecorder.h"
 #include "PtyPair.h"
 #include "QtSerialLibrary.h"
 #include "SimProcess.h"
@@ -24,15 +24,10 @@ const QList<int> kRates = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000
 // The window on the given COM map, with its message boxes written down.
 struct Bench {
     explicit Bench(const QStringList& devices) : library(PortMap(devices)) {
-        previousHook = SetMessageBoxHook(
-            [this](const QString& text, MsgIcon, const QString&) { messages << text; });
         window = std::make_unique<frmMain>(library, DefaultTickCounter());
         window->show();
     }
-    ~Bench() {
-        window.reset();
-        SetMessageBoxHook(previousHook);
-    }
+    ~Bench() { window.reset(); }
 
     template <class W> W* Find(const char* name) const {
         return window->findChild<W*>(QLatin1String(name));
@@ -57,8 +52,7 @@ struct Bench {
 
     QtSerialLibrary library;
     std::unique_ptr<frmMain> window;
-    QStringList messages;
-    MessageBoxHook previousHook;
+    MessageRecorder messages;
 };
 
 } // namespace

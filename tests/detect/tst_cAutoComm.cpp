@@ -1,5 +1,5 @@
 #include "DetectRig.h"
-#include "FrameCodec.h"
+#include "TestBytes.h"
 #include "cAutoComm.h"
 
 #include <QTimer>
@@ -28,7 +28,7 @@ struct Search {
         });
         QObject::connect(&engine, &cAutoComm::RecvData, [this](ByteArray& data, bool& go) {
             events << QStringLiteral("recv %1 on %2 at %3%4")
-                          .arg(GetHEXString(data))
+                          .arg(HexText(data))
                           .arg(engine.ComPort())
                           .arg(engine.Baudrate())
                           .arg(rig.comm.PortOpen() ? " (port open)" : "");
@@ -45,10 +45,6 @@ struct Search {
         return taken;
     }
 };
-
-QString Hex(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
 
 QStringList SilentTrials(int port, const QList<int>& rates) {
     QStringList lines;
@@ -135,8 +131,8 @@ void tst_cAutoComm::answerOnCom1At300_endsSearchWithPortClosed() {
     QCOMPARE(s.rig.Timer1.Interval(), 300);
 
     QVERIFY(s.rig.FireTimer1());
-    QCOMPARE(s.Take(), QStringList({"recv " + Hex(ModuleAnswer()) + " on 1 at 300", "end 1 300 ok",
-                                    "allok"}));
+    QCOMPARE(s.Take(), QStringList({"recv " + HexText(ModuleAnswer()) + " on 1 at 300",
+                                    "end 1 300 ok", "allok"}));
     QVERIFY(!s.rig.lib.IsOpen(1));
     QVERIFY(!s.rig.Timer1.Enabled());
     QCOMPARE(s.rig.Timer1.Interval(), 300);
@@ -230,8 +226,8 @@ void tst_cAutoComm::lateReportInsidePause_isOverwrittenAndItsBytesDropped() {
     // This trial's own answer arrives alone, without the noise before it.
     s.rig.DeliverBurst();
     QVERIFY(s.rig.FireTimer1());
-    QCOMPARE(s.Take(), QStringList({"recv " + Hex(ModuleAnswer()) + " on 1 at 600", "end 1 600 ok",
-                                    "allok"}));
+    QCOMPARE(s.Take(), QStringList({"recv " + HexText(ModuleAnswer()) + " on 1 at 600",
+                                    "end 1 600 ok", "allok"}));
 }
 
 void tst_cAutoComm::moduleAtAnyRate_isCreditedToTheTrialThatDrewIt_data() {
@@ -260,7 +256,7 @@ void tst_cAutoComm::moduleAtAnyRate_isCreditedToTheTrialThatDrewIt() {
         expected << SilentTrials(1, {earlier});
     }
     expected << QStringLiteral("start 1 %1").arg(rate)
-             << QStringLiteral("recv %1 on 1 at %2").arg(Hex(ModuleAnswer())).arg(rate)
+             << QStringLiteral("recv %1 on 1 at %2").arg(HexText(ModuleAnswer())).arg(rate)
              << QStringLiteral("end 1 %1 ok").arg(rate) << "allok";
     QCOMPARE(s.Take(), expected);
     QVERIFY(!s.rig.comm.PortOpen());
@@ -300,7 +296,7 @@ void tst_cAutoComm::echoingAdapter() {
     for (int rate : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200}) {
         if (rate == moduleRate) {
             expected << QStringLiteral("start 1 %1").arg(rate)
-                     << QStringLiteral("recv %1 on 1 at %2").arg(Hex(ModuleAnswer())).arg(rate)
+                     << QStringLiteral("recv %1 on 1 at %2").arg(HexText(ModuleAnswer())).arg(rate)
                      << QStringLiteral("end 1 %1 ok").arg(rate) << "allok";
             break;
         }

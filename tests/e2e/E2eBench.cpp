@@ -47,8 +47,6 @@ template <class Condition> bool WaitFor(Condition done, int timeoutMs) {
 } // namespace
 
 E2eBench::E2eBench(const QStringList& devices) : library_(PortMap(devices)) {
-    previousHook_ = SetMessageBoxHook(
-        [this](const QString& text, MsgIcon, const QString&) { messages << text; });
     window_ = std::make_unique<frmMain>(library_, DefaultTickCounter());
     QObject::connect(&window_->Timer1, &UiTimer::Tick, [this] { ++fetches_; });
     QObject::connect(&window_->timerPCComm, &UiTimer::Tick, [this] { ++polls_; });
@@ -57,7 +55,6 @@ E2eBench::E2eBench(const QStringList& devices) : library_(PortMap(devices)) {
 
 E2eBench::~E2eBench() {
     window_.reset();
-    SetMessageBoxHook(previousHook_);
 }
 
 QLineEdit* E2eBench::Text(const char* name) const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageBox.h"
+#include "MessageRecorder.h"
 #include "QtSerialLibrary.h"
 #include "SimProcess.h"
 
@@ -52,12 +52,11 @@ public:
     void Watch(const char* field);
     QStringList Shown(const char* field) const;
 
-    QStringList messages;
+    MessageRecorder messages;
 
 private:
     QtSerialLibrary library_;
     std::unique_ptr<frmMain> window_;
-    MessageBoxHook previousHook_;
     int fetches_ = 0;
     int polls_ = 0;
     std::map<QString, QStringList> shown_;

@@ -3,7 +3,7 @@
 // module side that vanishes while the port is open, and a flood faster than
 // the port object's poll fetches.
 #include "E2eBench.h"
-#include "FrameCodec.h"
+#include "TestBytes.h"
 #include "cComm.h"
 #include "frmMain.h"
 
@@ -14,10 +14,6 @@ namespace {
 // The module's readings with --no-drift.
 const QString kCh1 = QStringLiteral("25.3");
 constexpr int kSearchTimeoutMs = 120000;
-
-QString Hex(const QString& commandText) {
-    return GetHEXString(CompleteFrame(commandText).value());
-}
 
 // The hexadecimal line of the monitor's last "接收" entry.
 QString LastReceived(const QString& monitor) {
@@ -47,17 +43,17 @@ void tst_FieldLinesE2E::echoingAdapter_readsAndWrites() {
     E2eBench& bench = m.Bench();
 
     QVERIFY2(m.ReadsBack("Command8", "CH1", kCh1), qPrintable(m.Error()));
-    QCOMPARE(LastReceived(bench.Monitor()), Hex(QStringLiteral("00 03 02 00 FD")));
+    QCOMPARE(LastReceived(bench.Monitor()), HexText(Framed(QStringLiteral("00 03 02 00 FD"))));
 
     // One register: the answer is a copy of the request, logged once.
     bench.Text("just1")->setText(QStringLiteral("1.5"));
     QVERIFY2(m.Request("Command3"), qPrintable(m.Error()));
-    QCOMPARE(LastReceived(bench.Monitor()), Hex(QStringLiteral("00 06 01 F4 00 0F")));
+    QCOMPARE(LastReceived(bench.Monitor()), HexText(Framed(QStringLiteral("00 06 01 F4 00 0F"))));
 
     bench.Text("just1")->setText(QStringLiteral("-0.5"));
     bench.Text("just2")->setText(QStringLiteral("2.5"));
     QVERIFY2(m.Request("Command19"), qPrintable(m.Error()));
-    QCOMPARE(LastReceived(bench.Monitor()), Hex(QStringLiteral("00 10 01 F4 00 02")));
+    QCOMPARE(LastReceived(bench.Monitor()), HexText(Framed(QStringLiteral("00 10 01 F4 00 02"))));
 
     QVERIFY2(m.ReadsBack("Command22", "just2", QStringLiteral("2.5")), qPrintable(m.Error()));
     QCOMPARE(bench.Text("just1")->text(), QStringLiteral("-0.5"));
@@ -118,7 +114,7 @@ void tst_FieldLinesE2E::moduleSideVanishesAndComesBack() {
 
     const qsizetype sent = bench.Monitor().count(QStringLiteral("发送"));
     bench.Click("Command25");
-    QCOMPARE(bench.messages, QStringList{QStringLiteral("串口未打开!")});
+    QCOMPARE(bench.messages.Texts(), QStringList{QStringLiteral("串口未打开!")});
     QCOMPARE(bench.Monitor().count(QStringLiteral("发送")), sent);
 
     // Plugged in again at the same path: "打开" and a read work.

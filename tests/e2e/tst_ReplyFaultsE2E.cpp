@@ -2,7 +2,6 @@
 // virtual module on a pseudo-terminal. Whatever the line does, a field shows
 // the module's true value or stays blank, and the next request works.
 #include "E2eBench.h"
-#include "FrameCodec.h"
 #include "PtyPair.h"
 #include "TestBytes.h"
 #include "cComm.h"
@@ -16,14 +15,6 @@ namespace {
 const QString kCh1 = QStringLiteral("25.3");
 const QString kCh2 = QStringLiteral("26.8");
 const QString kModule = QStringLiteral("31.5");
-
-QString Hex(const QString& commandText) {
-    return GetHEXString(CompleteFrame(commandText).value());
-}
-
-QByteArray Wire(const QString& commandText) {
-    return ToQByteArray(CompleteFrame(commandText).value());
-}
 
 // Texts other than a blank and the true value that the field ever showed.
 QStringList WrongValues(const QStringList& shown, const QString& truth) {
@@ -153,15 +144,15 @@ void tst_ReplyFaultsE2E::exceptionReply() {
     bench.Watch("CH2");
     const auto answer = [&](const char* clicked, const QString& heard, const QString& reply) {
         bench.Click(clicked);
-        const QByteArray frame = Wire(heard);
+        const QByteArray frame = Framed(heard);
         QCOMPARE(line.Read(static_cast<int>(frame.size()), 2000), frame);
         const int fetches = bench.Fetches();
-        line.Write(Wire(reply));
+        line.Write(Framed(reply));
         QVERIFY(bench.WaitForFetch(fetches));
     };
 
     answer(button, request, exception);
-    QVERIFY(bench.Monitor().contains(Hex(exception)));
+    QVERIFY(bench.Monitor().contains(HexText(Framed(exception))));
     VERIFY_NO_WRONG_VALUE(bench.Shown("CH1"), QString());
     VERIFY_NO_WRONG_VALUE(bench.Shown("CH2"), QString());
     QVERIFY(bench.messages.isEmpty());

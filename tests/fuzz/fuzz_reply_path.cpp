@@ -8,6 +8,7 @@
 #include "RequestCycle.h"
 #include "TestBytes.h"
 #include "UiTimer.h"
+#include "VirtualClock.h"
 #include "cComm.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ public:
 
 struct Rig {
     FakeSerialLibrary library;
-    ManualTickCounter ticks;
+    VirtualClock ticks;
     UiTimer pollTimer{UiTimer::Mode::Manual};
     UiTimer replyTimer{UiTimer::Mode::Manual};
     RecordingView view;

@@ -1,6 +1,6 @@
 #include "TestLine.h"
 
-#include "FrameCodec.h"
+#include "TestBytes.h"
 
 #include <QFile>
 #include <fcntl.h>
@@ -38,10 +38,6 @@ speed_t SpeedOf(int rate) {
 }
 
 } // namespace
-
-ByteArray Framed(const QString& commandText) {
-    return CompleteFrame(commandText).value_or(ByteArray{});
-}
 
 TestLine::~TestLine() {
     Close();
@@ -118,6 +114,6 @@ ByteArray TestLine::ReadUntilQuiet(int quietMs, int timeoutMs) {
 }
 
 ByteArray TestLine::Ask(const QString& commandText, std::size_t want, int timeoutMs) {
-    Write(Framed(commandText));
+    Write(ToBytes(Framed(commandText)));
     return Read(want, timeoutMs);
 }

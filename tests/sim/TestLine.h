@@ -34,6 +34,3 @@ private:
     int fd_ = -1;
     std::vector<std::chrono::milliseconds> arrivals_;
 };
-
-// "00 03 02 01 1D" plus CRC: the reply a test expects, as the codec builds it.
-ByteArray Framed(const QString& commandText);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "SerialLibrary.h"
-#include "TickCounter.h"
 
 #include <QByteArray>
 #include <QString>
@@ -66,12 +65,4 @@ private:
     std::set<int> opened;
     std::map<int, int> baudOfPort;
     std::map<int, QString> lastError;
-};
-
-// A tick counter the test moves by hand.
-class ManualTickCounter : public TickCounter {
-public:
-    std::uint32_t now = 0;
-    std::uint32_t GetTickCount() override { return now; }
-    void Advance(std::uint32_t ms) { now += ms; }
 };

@@ -3,14 +3,22 @@
 #include "ByteArray.h"
 
 #include <QByteArray>
+#include <QString>
 
-// Wire bytes in the two forms tests hold them: the port object's ByteArray
-// and the QByteArray that Qt's devices and the scripted library take.
-inline ByteArray ToBytes(const QByteArray& raw) {
-    return ByteArray(raw.begin(), raw.end());
-}
+// Wire bytes in tests. They are held as QByteArray, the form Qt's devices and
+// the scripted library take; ToBytes gives the port object's ByteArray.
+// A text that spells no bytes gives none, with a warning naming it, so the
+// test fails where the bytes are compared.
 
-inline QByteArray ToQByteArray(const ByteArray& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<qsizetype>(bytes.size()));
-}
+ByteArray ToBytes(const QByteArray& raw);
+QByteArray ToQByteArray(const ByteArray& bytes);
+
+// The bytes a hex text spells: "00 03 0A" or "00030A".
+QByteArray HexBytes(const QString& text);
+
+// The frame a command text goes on the wire as: its bytes and their CRC.
+QByteArray Framed(const QString& commandText);
+
+// "00 03 0A": the bytes as the monitor shows them.
+QString HexText(const QByteArray& bytes);
+QString HexText(const ByteArray& bytes);

@@ -305,4 +305,4 @@ void TestQtSerialLibrary::symlinkIsFollowedAnewAtEachOpen() {
 }
 
 QTEST_GUILESS_MAIN(TestQtSerialLibrary)
-#include "test_qt_serial_library.moc"
+#include "tst_QtSerialLibrary.moc"

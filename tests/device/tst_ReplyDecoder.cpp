@@ -1,5 +1,6 @@
 #include "FrameCodec.h"
 #include "ReplyDecoder.h"
+#include "TestBytes.h"
 
 #include <QTest>
 
@@ -37,12 +38,6 @@ QString Describe(const std::vector<FieldUpdate>& updates) {
                       ? FieldName(update.field) + '@' + QString::number(update.listPosition)
                       : FieldName(update.field) + '=' + update.text);
     return parts.join("; ");
-}
-
-// Reply bytes as the port delivers them: the text's bytes and their CRC.
-ByteArray WithCrc(const char* hex) {
-    const auto frame = CompleteFrame(QString(hex));
-    return frame ? *frame : ByteArray{};
 }
 
 } // namespace
@@ -112,7 +107,7 @@ private slots:
         QFETCH(std::int32_t, code);
         QFETCH(QString, reply);
         QFETCH(QString, updates);
-        const ByteArray bytes = WithCrc(qPrintable(reply));
+        const ByteArray bytes = ToBytes(Framed(reply));
         QVERIFY(CheckCRC(bytes, static_cast<int>(bytes.size())));
         QCOMPARE(Describe(DecodeReply(code, bytes)), updates);
     }
@@ -138,4 +133,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestReplyDecoder)
-#include "test_reply_decoder.moc"
+#include "tst_ReplyDecoder.moc"

@@ -2,10 +2,10 @@
 // clicks. Most cases run on the fake serial library with manual timers; one
 // runs the real serial layer against pseudo-terminals named in QX57_PORTS.
 #include "FakeSerialLibrary.h"
-#include "FrameCodec.h"
-#include "MessageBox.h"
+#include "MessageRecorder.h"
 #include "PtyPair.h"
 #include "TestBytes.h"
+#include "VirtualClock.h"
 #include "WindowDriver.h"
 #include "cComm.h"
 #include "frmMain.h"
@@ -26,42 +26,22 @@
 
 namespace {
 
-QByteArray Hex(const QString& text) {
-    return QByteArray::fromHex(text.toLatin1().replace(' ', ""));
-}
-
-// A reply as the module sends it: the bytes and their CRC.
-QByteArray WithCrc(const QString& text) {
-    return ToQByteArray(CompleteFrame(text).value());
-}
-
-struct Message {
-    QString text;
-    MsgIcon icon;
-    QString title;
-};
-
 // The tool's settings store, as design.md places it.
 struct Store : QSettings {
     Store() : QSettings(QSettings::IniFormat, QSettings::UserScope, "qx57", "qx57") {}
 };
 
-// The window on the fake library with manual timers. Run() plays wall time:
-// the poll ticks every 50 ms while enabled, the reply timer fires once its
-// interval has passed since it was last armed.
+// The window on the fake library with manual timers, played as wall time
+// by the virtual clock.
 struct Rig {
     FakeSerialLibrary lib;
-    ManualTickCounter ticks;
+    VirtualClock ticks;
     std::unique_ptr<frmMain> window;
-    std::uint32_t armedAt = 0;
 
     explicit Rig(std::set<int> ports = {3, 12}) {
         lib.openable = std::move(ports);
         window = std::make_unique<frmMain>(lib, ticks, UiTimer::Mode::Manual);
-        QObject::connect(window->oComm(), &cComm::OnComm, [this] {
-            if (window->Timer1.Enabled())
-                armedAt = ticks.now;
-        });
+        ticks.Drive(*window->oComm(), window->timerPCComm, window->Timer1);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         lib.ClearCalls();
@@ -94,15 +74,7 @@ struct Rig {
         lib.written.clear();
     }
 
-    void Run(int ms) {
-        for (int t = 0; t < ms; t += 10) {
-            ticks.Advance(10);
-            if (ticks.now % 50 == 0 && window->timerPCComm.Enabled())
-                window->timerPCComm.Fire();
-            if (window->Timer1.Enabled() && ticks.now - armedAt >= 300)
-                window->Timer1.Fire();
-        }
-    }
+    void Run(int ms) { ticks.Run(ms); }
 
     // A search: both timers tick every 10 ms while they run, at most `steps`
     // times, until auto-find is on again.
@@ -145,17 +117,9 @@ void Apply(Rig& rig, const QStringList& setup) {
 class TestFrmMain : public QObject {
     Q_OBJECT
 
-    QList<Message> messages;
-    MessageBoxHook previousHook;
+    MessageRecorder messages;
 
 private slots:
-    void initTestCase() {
-        previousHook =
-            SetMessageBoxHook([this](const QString& text, MsgIcon icon, const QString& title) {
-                messages.append({text, icon, title});
-            });
-    }
-    void cleanupTestCase() { SetMessageBoxHook(previousHook); }
     void init() {
         messages.clear();
         Store().clear();
@@ -493,7 +457,7 @@ private slots:
         rig.window->SetPendingCmd(99); // a code no button leaves
         Apply(rig, setup);
         rig.Click(button.toLatin1().constData());
-        QCOMPARE(rig.lib.written.toHex(' ').toUpper(), frame.toLatin1());
+        QCOMPARE(HexText(rig.lib.written), frame);
         QCOMPARE(rig.window->PendingCmd(), code);
         const QStringList lines = rig.MonitorLines();
         QCOMPARE(lines.mid(lines.size() - 3), (QStringList{QStringLiteral("发送: "), frame, ""}));
@@ -591,7 +555,7 @@ private slots:
         Rig rig;
         rig.Open();
         rig.Click(button.toLatin1().constData());
-        const QByteArray burst = WithCrc(reply);
+        const QByteArray burst = Framed(reply);
         rig.lib.Queue(burst);
         rig.Run(600);
         for (const QString& expect : shown) {
@@ -604,7 +568,7 @@ private slots:
         }
         const QStringList lines = rig.MonitorLines();
         QCOMPARE(lines.mid(lines.size() - 3),
-                 (QStringList{QStringLiteral("接收: "), burst.toHex(' ').toUpper(), ""}));
+                 (QStringList{QStringLiteral("接收: "), HexText(burst), ""}));
     }
 
     void baudListNeverKeeps43000() {
@@ -711,7 +675,7 @@ private slots:
         rig.Click("Command8");
         rig.Run(500); // no answer
         rig.Click("Command8");
-        rig.lib.Queue(WithCrc("00 03 02 01 02"));
+        rig.lib.Queue(Framed("00 03 02 01 02"));
         rig.Run(600);
         QCOMPARE(rig.Text("CH1")->text(), QStringLiteral("25.8"));
         QCOMPARE(rig.MonitorLines().filter(QStringLiteral("接收: ")).size(), 1);
@@ -723,12 +687,12 @@ private slots:
     // the timer from under it.
     void deviceButtonsCannotStopASearch() {
         Rig rig(std::set<int>{3});
-        const QByteArray probe = WithCrc("00 03 00 00 00 05");
+        const QByteArray probe = Framed("00 03 00 00 00 05");
         int answered = 0;
         rig.lib.onWrite = [&](int, const QByteArray& bytes) {
             // The probe, and the first request after it, draw an answer.
             if (bytes == probe || answered++ == 0)
-                rig.lib.Queue(WithCrc("00 03 02 00 01"));
+                rig.lib.Queue(Framed("00 03 02 00 01"));
         };
         auto burstEnds = [&] {
             rig.window->timerPCComm.Fire();
@@ -756,7 +720,7 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("完成检测: COM-3, 波特率 = 300, 通讯正常")));
         QCOMPARE(rig.lib.written, probe); // the buttons sent nothing
         QCOMPARE(messages.size(), 2);
-        for (const Message& message : std::as_const(messages))
+        for (const ShownMessage& message : std::as_const(messages))
             QCOMPARE(message.text, QStringLiteral("串口未打开!"));
         QCOMPARE(rig.window->PendingCmd(), -1);
     }
@@ -782,8 +746,8 @@ private slots:
         QVERIFY(window.oComm()->PortOpen());
 
         QTest::mouseClick(window.findChild<QPushButton*>("Command8"), Qt::LeftButton);
-        QCOMPARE(com3.Read(8, 2000), Hex("00 03 00 28 00 01 05 D3"));
-        com3.Write(Hex("00 03 02 01 02 05 D5"));
+        QCOMPARE(com3.Read(8, 2000), HexBytes("00 03 00 28 00 01 05 D3"));
+        com3.Write(HexBytes("00 03 02 01 02 05 D5"));
         auto* ch1 = window.findChild<QLineEdit*>("CH1");
         QTRY_COMPARE_WITH_TIMEOUT(ch1->text(), QStringLiteral("25.8"), 5000);
         const QStringList lines =
@@ -797,4 +761,4 @@ private slots:
 };
 
 QTEST_MAIN(TestFrmMain)
-#include "test_frmMain.moc"
+#include "tst_frmMain.moc"

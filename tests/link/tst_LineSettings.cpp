@@ -48,4 +48,4 @@ void TestLineSettings::modeWordOfEightNoneOne() {
 }
 
 QTEST_GUILESS_MAIN(TestLineSettings)
-#include "test_line_settings.moc"
+#include "tst_LineSettings.moc"

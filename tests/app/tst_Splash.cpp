@@ -273,4 +273,4 @@ void SplashTest::showsProductLineAndAddressInFrame() {
 }
 
 QTEST_MAIN(SplashTest)
-#include "test_splash.moc"
+#include "tst_Splash.moc"

@@ -81,4 +81,4 @@ void ModOpenFileTest::hookTakesCallInsteadOfDesktop() {
 }
 
 QTEST_MAIN(ModOpenFileTest)
-#include "test_mod_open_file.moc"
+#include "tst_ModOpenFile.moc"

@@ -1,6 +1,6 @@
 // End to end: the real window on the real serial layer against the virtual
 // module, every device button used as a technician would, values read back.
-#include "MessageBox.h"
+#include "MessageRecorder.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
 #include "cComm.h"
@@ -19,7 +19,7 @@ class TestFrmMainSim : public QObject {
 
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<frmMain> window;
-    QStringList messages;
+    MessageRecorder messages;
 
     template <class W> W* Get(const char* name) {
         W* widget = window->findChild<W*>(QLatin1String(name));
@@ -61,8 +61,6 @@ private slots:
     void initTestCase() {
         if (qEnvironmentVariableIsEmpty("QX57_SIM"))
             QSKIP("the virtual module is not built");
-        SetMessageBoxHook(
-            [this](const QString& text, MsgIcon, const QString&) { messages << text; });
         sim = std::make_unique<SimProcess>(QStringList{"--no-drift"});
         QVERIFY2(sim->Start(), qPrintable(sim->ErrorString()));
         qputenv("QX57_PORTS", sim->LinkPath().toLocal8Bit()); // COM1
@@ -75,7 +73,6 @@ private slots:
     void cleanupTestCase() {
         window.reset();
         sim.reset();
-        SetMessageBoxHook({});
     }
 
     void readsEveryValue() {
@@ -158,4 +155,4 @@ private slots:
 };
 
 QTEST_MAIN(TestFrmMainSim)
-#include "test_frmMain_sim.moc"
+#include "tst_frmMainE2E.moc"

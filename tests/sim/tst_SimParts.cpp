@@ -1,21 +1,17 @@
 // The simulator's parts that a line test cannot pin down: frame cutting
 // against the clock, the fault and option words, and drift.
 
-#include "FrameCodec.h"
 #include "ModuleModel.h"
 #include "RegisterMap.h"
 #include "RtuFrameParser.h"
 #include "SimOptions.h"
+#include "TestBytes.h"
 
 #include <QtTest>
 
 namespace {
 
 using Kind = RtuFrameParser::Kind;
-
-ByteArray Frame(const char* text) {
-    return *CompleteFrame(QString::fromLatin1(text));
-}
 
 ByteArray Join(const ByteArray& a, const ByteArray& b) {
     ByteArray out = a;
@@ -45,8 +41,8 @@ private slots:
         QTest::addColumn<qint64>("gapUs"); // before `second`
         QTest::addColumn<ByteArray>("second");
         QTest::addColumn<QString>("heard"); // after a final silence
-        const ByteArray read = Frame("00 03 00 28 00 01");
-        const ByteArray write10 = Frame("00 10 01 F4 00 02 04 00 0F FF F1");
+        const ByteArray read = ToBytes(Framed("00 03 00 28 00 01"));
+        const ByteArray write10 = ToBytes(Framed("00 10 01 F4 00 02 04 00 0F FF F1"));
         ByteArray bad = read;
         bad.back() ^= 1;
         QTest::newRow("two frames back to back")
@@ -59,7 +55,7 @@ private slots:
         QTest::newRow("bad CRC: deaf until silence")
             << Join(bad, read) << qint64(5000) << read << "badcrc8 fragment8 frame8";
         QTest::newRow("unknown function ends at silence")
-            << Frame("00 2B 0E 01 00") << qint64(0) << ByteArray{} << "frame7";
+            << ToBytes(Framed("00 2B 0E 01 00")) << qint64(0) << ByteArray{} << "frame7";
         QTest::newRow("10 waits for its byte count")
             << ByteArray(write10.begin(), write10.end() - 1) << qint64(1000)
             << ByteArray(write10.end() - 1, write10.end()) << "frame13";
@@ -195,4 +191,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SimPartsTest)
-#include "SimPartsTest.moc"
+#include "tst_SimParts.moc"

@@ -66,4 +66,4 @@ private slots:
 };
 
 QTEST_MAIN(TestTrafficMonitor)
-#include "test_traffic_monitor.moc"
+#include "tst_TrafficMonitor.moc"

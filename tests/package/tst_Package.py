@@ -3,7 +3,7 @@ checks what a user's system gets: the files, the control fields, the desktop
 entry and software centre entry (both validators, and that they point at what
 the package holds), the manual pages and the menu icons.
 
-    check_package.py BUILD_DIR VERSION QX57_SIM
+    tst_Package.py BUILD_DIR VERSION QX57_SIM
 """
 import os
 import re

@@ -165,4 +165,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestEncodings)
-#include "test_encodings.moc"
+#include "tst_Encodings.moc"

@@ -24,10 +24,6 @@ const QStringList kKnownState{
 
 constexpr int kQuietMs = 300; // long past any answer at 9600 baud
 
-QString Hex(const ByteArray& bytes) {
-    return GetHEXString(bytes);
-}
-
 } // namespace
 
 class SimLineTest : public QObject {
@@ -86,8 +82,8 @@ private slots:
         QFETCH(QString, request);
         QFETCH(QString, reply);
         QVERIFY(Connect(kKnownState));
-        const ByteArray expected = Framed(reply);
-        QCOMPARE(Hex(line_.Ask(request, expected.size())), Hex(expected));
+        const ByteArray expected = ToBytes(Framed(reply));
+        QCOMPARE(HexText(line_.Ask(request, expected.size())), HexText(expected));
     }
 
     void writesTakeEffect_data() {
@@ -130,17 +126,17 @@ private slots:
         QFETCH(QString, readBack);
         QFETCH(QString, readReply);
         QVERIFY(Connect(kKnownState));
-        const ByteArray ack = Framed(writeReply);
-        QCOMPARE(Hex(line_.Ask(write, ack.size())), Hex(ack));
-        const ByteArray value = Framed(readReply);
-        QCOMPARE(Hex(line_.Ask(readBack, value.size())), Hex(value));
+        const ByteArray ack = ToBytes(Framed(writeReply));
+        QCOMPARE(HexText(line_.Ask(write, ack.size())), HexText(ack));
+        const ByteArray value = ToBytes(Framed(readReply));
+        QCOMPARE(HexText(line_.Ask(readBack, value.size())), HexText(value));
     }
 
     void oldStationAddressGoesQuiet() {
         QVERIFY(Connect(kKnownState));
         QCOMPARE(line_.Ask("07 06 00 01 00 0C", 8).size(), 8u);
         QVERIFY(line_.Ask("07 03 00 01 00 01", 1, kQuietMs).empty());
-        QCOMPARE(Hex(line_.Ask("00 03 00 01 00 01", 7)), Hex(Framed("00 03 02 00 0C")));
+        QCOMPARE(HexText(line_.Ask("00 03 00 01 00 01", 7)), HexText(Framed("00 03 02 00 0C")));
     }
 
     void exceptions_data() {
@@ -179,32 +175,35 @@ private slots:
         QFETCH(QString, request);
         QFETCH(QString, reply);
         QVERIFY(Connect(kKnownState));
-        const ByteArray expected = Framed(reply);
-        QCOMPARE(Hex(line_.Ask(request, expected.size())), Hex(expected));
+        const ByteArray expected = ToBytes(Framed(reply));
+        QCOMPARE(HexText(line_.Ask(request, expected.size())), HexText(expected));
         // A refused write leaves every register as it was.
-        QCOMPARE(Hex(line_.Ask("00 03 00 00 00 06", 17)),
-                 Hex(Framed("00 03 0C 00 57 00 07 01 02 00 05 00 00 01 2D")));
-        QCOMPARE(Hex(line_.Ask("00 03 01 F4 00 02", 9)), Hex(Framed("00 03 04 00 0F FF FB")));
-        QCOMPARE(Hex(line_.Ask("00 03 02 58 00 02", 9)), Hex(Framed("00 03 04 00 07 00 02")));
+        QCOMPARE(HexText(line_.Ask("00 03 00 00 00 06", 17)),
+                 HexText(Framed("00 03 0C 00 57 00 07 01 02 00 05 00 00 01 2D")));
+        QCOMPARE(HexText(line_.Ask("00 03 01 F4 00 02", 9)),
+                 HexText(Framed("00 03 04 00 0F FF FB")));
+        QCOMPARE(HexText(line_.Ask("00 03 02 58 00 02", 9)),
+                 HexText(Framed("00 03 04 00 07 00 02")));
     }
 
     void framesThatGetNoAnswer_data() {
         QTest::addColumn<QString>("frame"); // complete, as sent
         QTest::newRow("bad CRC") << "00 03 00 28 00 01 05 D4";
-        QTest::newRow("another station") << GetHEXString(Framed("05 03 00 28 00 01"));
+        QTest::newRow("another station") << HexText(Framed("05 03 00 28 00 01"));
         // The tool's "set all types" frame: quantity 8, byte count 16, four
         // data bytes; it never completes, and silence drops it.
         QTest::newRow("10 shorter than its byte count")
-            << GetHEXString(Framed("00 10 02 58 00 08 10 00 00 00 07"));
+            << HexText(Framed("00 10 02 58 00 08 10 00 00 00 07"));
     }
     void framesThatGetNoAnswer() {
         QFETCH(QString, frame);
         QVERIFY(Connect(kKnownState));
-        line_.Write(*GetByteArrForHexString(frame, " "));
+        line_.Write(ToBytes(HexBytes(frame)));
         QVERIFY(line_.Read(1, kQuietMs).empty());
         // After the silence the module hears the next frame.
-        QCOMPARE(Hex(line_.Ask("00 03 00 28 00 01", 7)), Hex(Framed("00 03 02 01 11")));
-        QCOMPARE(Hex(line_.Ask("00 03 02 58 00 02", 9)), Hex(Framed("00 03 04 00 07 00 02")));
+        QCOMPARE(HexText(line_.Ask("00 03 00 28 00 01", 7)), HexText(Framed("00 03 02 01 11")));
+        QCOMPARE(HexText(line_.Ask("00 03 02 58 00 02", 9)),
+                 HexText(Framed("00 03 04 00 07 00 02")));
     }
 
     void answersOnlyAtItsOwnRate_data() {
@@ -233,8 +232,7 @@ private slots:
         QVERIFY2(sim_->Start(), qPrintable(sim_->ErrorString()));
         QSerialPort port(sim_->LinkPath());
         QVERIFY(port.open(QIODevice::ReadWrite));
-        const ByteArray probe = Framed("00 03 00 00 00 05");
-        const QByteArray wire = ToQByteArray(probe);
+        const QByteArray wire = Framed("00 03 00 00 00 05");
         const auto ask = [&](int rate) {
             port.setBaudRate(rate);
             port.write(wire);
@@ -253,13 +251,13 @@ private slots:
         // Code 11 = 115200. The echo still leaves at 1200 baud: 8 bytes take
         // 67 ms on the wire, where at 115200 they would take under 1 ms.
         const ByteArray ack = line_.Ask("00 06 00 03 00 0B", 8, 3000);
-        QCOMPARE(Hex(ack), Hex(Framed("00 06 00 03 00 0B")));
+        QCOMPARE(HexText(ack), HexText(Framed("00 06 00 03 00 0B")));
         QVERIFY2(line_.ArrivalTimes().back() - line_.ArrivalTimes().front() >=
                      std::chrono::milliseconds(40),
                  "the reply was not sent at the old rate");
         QVERIFY(line_.Ask("00 03 00 03 00 01", 1, kQuietMs).empty());
         QVERIFY(line_.SetRate(115200));
-        QCOMPARE(Hex(line_.Ask("00 03 00 03 00 01", 7)), Hex(Framed("00 03 02 00 0B")));
+        QCOMPARE(HexText(line_.Ask("00 03 00 03 00 01", 7)), HexText(Framed("00 03 02 00 0B")));
     }
 
     void replyTakesItsTimeOnTheWire() {
@@ -279,7 +277,7 @@ private slots:
         QVERIFY(line_.Ask("00 06 01 F4 00 00", 1, kQuietMs).empty());
         SetFaults("");
         // The write heard while silent was not carried out.
-        QCOMPARE(Hex(line_.Ask("00 03 01 F4 00 01", 7)), Hex(Framed("00 03 02 00 0F")));
+        QCOMPARE(HexText(line_.Ask("00 03 01 F4 00 01", 7)), HexText(Framed("00 03 02 00 0F")));
     }
 
     void replyFaults_data() {
@@ -292,8 +290,8 @@ private slots:
         QFETCH(QString, faults);
         QVERIFY(Connect(kKnownState));
         SetFaults(faults);
-        const ByteArray request = Framed("00 03 00 28 00 01");
-        const ByteArray good = Framed("00 03 02 01 11");
+        const ByteArray request = ToBytes(Framed("00 03 00 28 00 01"));
+        const ByteArray good = ToBytes(Framed("00 03 02 01 11"));
         line_.Write(request);
         const ByteArray heard = line_.ReadUntilQuiet(100, 2000);
         if (faults == "bad-crc") {
@@ -301,7 +299,7 @@ private slots:
             QVERIFY(std::equal(good.begin(), good.end() - 2, heard.begin()));
             QVERIFY(!CheckCRC(heard, static_cast<int>(heard.size())));
         } else if (faults == "echo") {
-            QCOMPARE(Hex(heard), Hex(request));
+            QCOMPARE(HexText(heard), HexText(request));
         } else {
             QVERIFY(heard.size() > good.size());
             QVERIFY(std::search(heard.begin(), heard.end(), good.begin(), good.end()) !=
@@ -314,13 +312,11 @@ private slots:
     void adapterEcho() {
         QVERIFY(Connect(kKnownState));
         SetFaults("adapter-echo");
-        const ByteArray request = Framed("00 03 00 28 00 01");
-        ByteArray expected = request;
-        const ByteArray answer = Framed("00 03 02 01 11");
-        expected.insert(expected.end(), answer.begin(), answer.end());
-        QCOMPARE(Hex(line_.Ask("00 03 00 28 00 01", expected.size())), Hex(expected));
+        const QByteArray request = Framed("00 03 00 28 00 01");
+        const QByteArray expected = request + Framed("00 03 02 01 11");
+        QCOMPARE(HexText(line_.Ask("00 03 00 28 00 01", expected.size())), HexText(expected));
         QVERIFY(line_.SetRate(300));
-        QCOMPARE(Hex(line_.Ask("00 03 00 28 00 01", expected.size(), 2000)), Hex(request));
+        QCOMPARE(HexText(line_.Ask("00 03 00 28 00 01", expected.size(), 2000)), HexText(request));
     }
 
     void timingFaults_data() {
@@ -337,7 +333,7 @@ private slots:
         QVERIFY(Connect(kKnownState));
         SetFaults(faults);
         const ByteArray reply = line_.Ask("00 03 00 28 00 02", 9, 3000);
-        QCOMPARE(Hex(reply), Hex(Framed("00 03 04 01 11 FF D8")));
+        QCOMPARE(HexText(reply), HexText(Framed("00 03 04 01 11 FF D8")));
         const auto& at = line_.ArrivalTimes();
         QVERIFY(at.front() >= std::chrono::milliseconds(firstByteAfterMs));
         QVERIFY(at.back() - at.front() >= std::chrono::milliseconds(spanMs));
@@ -346,12 +342,15 @@ private slots:
     void openSensor() {
         QVERIFY(Connect(kKnownState + QStringList{"--open-sensor", "1"}));
         // -2048 stands whatever the offset; the status word flags the channel.
-        QCOMPARE(Hex(line_.Ask("00 03 00 28 00 02", 9)), Hex(Framed("00 03 04 F8 00 FF D8")));
-        QCOMPARE(Hex(line_.Ask("00 03 00 04 00 01", 7)), Hex(Framed("00 03 02 00 01")));
+        QCOMPARE(HexText(line_.Ask("00 03 00 28 00 02", 9)),
+                 HexText(Framed("00 03 04 F8 00 FF D8")));
+        QCOMPARE(HexText(line_.Ask("00 03 00 04 00 01", 7)), HexText(Framed("00 03 02 00 01")));
         SetFaults("open-sensor=2");
-        QCOMPARE(Hex(line_.Ask("00 03 00 28 00 02", 9)), Hex(Framed("00 03 04 01 11 F8 00")));
+        QCOMPARE(HexText(line_.Ask("00 03 00 28 00 02", 9)),
+                 HexText(Framed("00 03 04 01 11 F8 00")));
         SetFaults("open-sensor=none");
-        QCOMPARE(Hex(line_.Ask("00 03 00 28 00 02", 9)), Hex(Framed("00 03 04 01 11 FF D8")));
+        QCOMPARE(HexText(line_.Ask("00 03 00 28 00 02", 9)),
+                 HexText(Framed("00 03 04 01 11 FF D8")));
     }
 
     void unplugAndPlugBackIn() {
@@ -362,7 +361,7 @@ private slots:
         QVERIFY(line_.Ask("00 03 00 28 00 01", 1, kQuietMs).empty());
         SetFaults("");
         QVERIFY(line_.Open(sim_->LinkPath(), 9600));
-        QCOMPARE(Hex(line_.Ask("00 03 00 28 00 01", 7)), Hex(Framed("00 03 02 01 11")));
+        QCOMPARE(HexText(line_.Ask("00 03 00 28 00 01", 7)), HexText(Framed("00 03 02 01 11")));
     }
 
     void floodUntilCleared() {
@@ -372,7 +371,7 @@ private slots:
         QVERIFY(line_.Read(200, 2000).size() == 200u);
         SetFaults("");
         line_.ReadUntilQuiet(100, 2000);
-        QCOMPARE(Hex(line_.Ask("00 03 00 28 00 01", 7)), Hex(Framed("00 03 02 01 11")));
+        QCOMPARE(HexText(line_.Ask("00 03 00 28 00 01", 7)), HexText(Framed("00 03 02 01 11")));
     }
 
     void signalRemovesTheLink_data() {
@@ -400,4 +399,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SimLineTest)
-#include "SimLineTest.moc"
+#include "tst_SimLine.moc"

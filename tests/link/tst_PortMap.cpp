@@ -94,4 +94,4 @@ void TestPortMap::sourceFollowsSystemButNotEnvironment() {
 }
 
 QTEST_GUILESS_MAIN(TestPortMap)
-#include "test_port_map.moc"
+#include "tst_PortMap.moc"

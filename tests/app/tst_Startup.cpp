@@ -74,4 +74,4 @@ void StartupTest::splashHandsOverAndAReadWorks() {
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
-#include "test_startup.moc"
+#include "tst_Startup.moc"

@@ -3,7 +3,7 @@
 the virtual module at address 0 over its pseudo-terminal, showing that the
 model speaks Modbus RTU and not only our own dialect of it.
 
-Usage: pymodbus_interop.py PATH-TO-qx57-sim
+Usage: tst_SimPymodbus.py PATH-TO-qx57-sim
 Exits 77 (skipped) when pymodbus is not installed.
 """
 import os

@@ -2,6 +2,7 @@
 #include "LineSettings.h"
 #include "TestBytes.h"
 #include "UiTimer.h"
+#include "VirtualClock.h"
 #include "cComm.h"
 
 #include <QSignalSpy>
@@ -14,7 +15,7 @@ namespace {
 // A port object on the scripted library, its poll timer driven by hand.
 struct Rig {
     FakeSerialLibrary lib;
-    ManualTickCounter ticks;
+    VirtualClock ticks;
     UiTimer timer{UiTimer::Mode::Manual};
     std::unique_ptr<cComm> comm;
     std::unique_ptr<QSignalSpy> bursts;
@@ -65,7 +66,7 @@ private slots:
 
 void TestCComm::initObjectStopsTimerAt50ms() {
     FakeSerialLibrary lib;
-    ManualTickCounter ticks;
+    VirtualClock ticks;
     UiTimer timer(UiTimer::Mode::Manual);
     timer.SetInterval(300);
     timer.SetEnabled(true);
@@ -217,7 +218,7 @@ void TestCComm::baudQueryOfZeroOrLess() {
     } lib;
     lib.answer = answer;
     lib.openable = {1};
-    ManualTickCounter ticks;
+    VirtualClock ticks;
     UiTimer timer(UiTimer::Mode::Manual);
     cComm comm(lib, ticks);
     comm.InitObject(&timer);
@@ -446,4 +447,4 @@ void TestCComm::sendDataTellsWhetherTheFrameWentOut() {
 }
 
 QTEST_GUILESS_MAIN(TestCComm)
-#include "test_ccomm.moc"
+#include "tst_cComm.moc"

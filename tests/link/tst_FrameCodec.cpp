@@ -3,14 +3,6 @@
 
 #include <QTest>
 
-namespace {
-
-ByteArray Bytes(const char* hexText) {
-    return ToBytes(QByteArray::fromHex(QByteArray(hexText)));
-}
-
-} // namespace
-
 class TestFrameCodec : public QObject {
     Q_OBJECT
 private slots:
@@ -36,7 +28,7 @@ private slots:
 void TestFrameCodec::crcCheckValueOfTheStandard() {
     // CRC-16/MODBUS check value over ASCII "123456789" is 0x4B37.
     std::uint8_t crcL = 0, crcH = 0;
-    GetCRC(Bytes("313233343536373839"), 9, crcL, crcH);
+    GetCRC(ToBytes(HexBytes("313233343536373839")), 9, crcL, crcH);
     QCOMPARE(crcL, 0x37);
     QCOMPARE(crcH, 0x4B);
 }
@@ -73,11 +65,11 @@ void TestFrameCodec::framesAgreeWithPymodbus() {
 void TestFrameCodec::getCrcCoversOnlyNumsBytes() {
     std::uint8_t crcL = 0, crcH = 0;
     // Trailing bytes past Nums are not looked at.
-    GetCRC(Bytes("000300280001AABB"), 6, crcL, crcH);
+    GetCRC(ToBytes(HexBytes("000300280001AABB")), 6, crcL, crcH);
     QCOMPARE(crcL, 0x05);
     QCOMPARE(crcH, 0xD3);
     for (const int nums : {0, -1}) {
-        GetCRC(Bytes("0003"), nums, crcL, crcH);
+        GetCRC(ToBytes(HexBytes("0003")), nums, crcL, crcH);
         QCOMPARE(crcL, 0xFF);
         QCOMPARE(crcH, 0xFF);
     }
@@ -102,12 +94,12 @@ void TestFrameCodec::checkCrcRejects() {
     QFETCH(QString, bytes);
     QFETCH(int, nums);
     QFETCH(bool, valid);
-    QCOMPARE(CheckCRC(Bytes(bytes.toLatin1().constData()), nums), valid);
+    QCOMPARE(CheckCRC(ToBytes(HexBytes(bytes)), nums), valid);
 }
 
 void TestFrameCodec::hexStringHasTwoUpperDigitsPerByte() {
-    QCOMPARE(GetHEXString(Bytes("0AFF00")), QStringLiteral("0A FF 00"));
-    QCOMPARE(GetHEXString(Bytes("05D3")), QStringLiteral("05 D3"));
+    QCOMPARE(GetHEXString(ToBytes(HexBytes("0AFF00"))), QStringLiteral("0A FF 00"));
+    QCOMPARE(GetHEXString(ToBytes(HexBytes("05D3"))), QStringLiteral("05 D3"));
     QCOMPARE(GetHEXString({}), QString(""));
     for (int v = 0; v < 256; ++v) {
         const QString text = ByteText(static_cast<std::uint8_t>(v));
@@ -116,9 +108,10 @@ void TestFrameCodec::hexStringHasTwoUpperDigitsPerByte() {
 }
 
 void TestFrameCodec::hexTextParsesToBytes() {
-    QCOMPARE(GetByteArrForHexString("00 03 00 28 00 01", " "), Bytes("000300280001"));
-    QCOMPARE(GetByteArrForHexString("  00 03 00 28 00 01  ", " "), Bytes("000300280001"));
-    QCOMPARE(GetByteArrForHexString("0a,Ff,7", ","), Bytes("0AFF07"));
+    QCOMPARE(GetByteArrForHexString("00 03 00 28 00 01", " "), ToBytes(HexBytes("000300280001")));
+    QCOMPARE(GetByteArrForHexString("  00 03 00 28 00 01  ", " "),
+             ToBytes(HexBytes("000300280001")));
+    QCOMPARE(GetByteArrForHexString("0a,Ff,7", ","), ToBytes(HexBytes("0AFF07")));
 }
 
 void TestFrameCodec::malformedHexTextFails_data() {
@@ -208,11 +201,9 @@ void TestFrameCodec::echoRule() {
     QFETCH(QByteArray, sent);
     QFETCH(QByteArray, burst);
     QFETCH(QByteArray, kept);
-    const auto bytes = [](const QByteArray& hex) {
-        return ToBytes(QByteArray::fromHex(QByteArray(hex).replace(' ', "")));
-    };
+    const auto bytes = [](const QByteArray& hex) { return ToBytes(HexBytes(hex)); };
     QCOMPARE(WithoutEcho(bytes(burst), bytes(sent)), bytes(kept));
 }
 
 QTEST_GUILESS_MAIN(TestFrameCodec)
-#include "test_frame_codec.moc"
+#include "tst_FrameCodec.moc"

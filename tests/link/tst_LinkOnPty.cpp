@@ -115,4 +115,4 @@ void TestLinkOnPty::burstsSplitOnSilence() {
 }
 
 QTEST_GUILESS_MAIN(TestLinkOnPty)
-#include "test_link_on_pty.moc"
+#include "tst_LinkOnPty.moc"

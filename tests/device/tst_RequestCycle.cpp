@@ -1,19 +1,17 @@
 // The request cycle on the fake serial library: frames out, bursts in,
 // the reply timer, the checks and the monitor entries.
 #include "FakeSerialLibrary.h"
-#include "MessageBox.h"
+#include "MessageRecorder.h"
 #include "RegisterMap.h"
 #include "RequestCycle.h"
+#include "TestBytes.h"
 #include "UiTimer.h"
+#include "VirtualClock.h"
 #include "cComm.h"
 
 #include <QtTest>
 
 namespace {
-
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 // 00 03 02 01 02 with its CRC: channel 1 at 25.8 degrees.
 const char* const kReply258 = "00 03 02 01 02 05 D5";
@@ -34,55 +32,29 @@ struct RecordingView : RequestCycleView {
     QStringList Received() const { return monitor.filter(QStringLiteral("接收: ")); }
 };
 
-struct Message {
-    QString text;
-    MsgIcon icon;
-    QString title;
-};
-
 // A port object on the fake library with the window's two timers in manual
-// mode. Run() plays wall time: the poll ticks every 50 ms while enabled, and
-// the reply timer fires once its interval has run since it was last armed.
+// mode, played as wall time by the virtual clock.
 struct Rig {
     FakeSerialLibrary lib;
-    ManualTickCounter ticks;
+    VirtualClock ticks;
     UiTimer poll{UiTimer::Mode::Manual};
     UiTimer replyTimer{UiTimer::Mode::Manual};
     cComm comm{lib, ticks};
     RecordingView view;
     RequestCycle cycle{comm, replyTimer, view, ticks};
-    std::uint32_t armedAt = 0;
-    QList<Message> messages;
-    MessageBoxHook previousHook;
+    MessageRecorder messages;
 
     Rig() {
         replyTimer.SetInterval(300);
         comm.InitObject(&poll);
-        // Connected after the cycle: sees the timer as the cycle left it.
-        QObject::connect(&comm, &cComm::OnComm, [this] {
-            if (replyTimer.Enabled())
-                armedAt = ticks.now;
-        });
+        ticks.Drive(comm, poll, replyTimer); // after the cycle
         cycle.AllowMonitor = true;
         lib.openable = {1};
-        previousHook =
-            SetMessageBoxHook([this](const QString& text, MsgIcon icon, const QString& title) {
-                messages.append({text, icon, title});
-            });
     }
-    ~Rig() { SetMessageBoxHook(previousHook); }
 
     void Open() { QCOMPARE(comm.OpenComm(1, 9600), cComm::kOpened); }
 
-    void Run(int ms) {
-        for (int t = 0; t < ms; t += 10) {
-            ticks.Advance(10);
-            if (ticks.now % 50 == 0 && poll.Enabled())
-                poll.Fire();
-            if (replyTimer.Enabled() && ticks.now - armedAt >= 300)
-                replyTimer.Fire();
-        }
-    }
+    void Run(int ms) { ticks.Run(ms); }
 
     void Read(std::int32_t code) { cycle.Read(*FindReadRequest(code)); }
 };
@@ -97,7 +69,7 @@ private slots:
         rig.Open();
         rig.Read(RequestCode::ReadCH1);
         QCOMPARE(rig.cycle.PendingCmd, RequestCode::ReadCH1);
-        QCOMPARE(rig.lib.written, Hex("00 03 00 28 00 01 05 D3"));
+        QCOMPARE(rig.lib.written, HexBytes("00 03 00 28 00 01 05 D3"));
         QCOMPARE(rig.view.monitor,
                  QStringList{QStringLiteral("发送: \r\n00 03 00 28 00 01 05 D3")});
         QCOMPARE(rig.view.updates, (std::vector<FieldUpdate>{{Field::CH1, QStringLiteral(" ")}}));
@@ -121,7 +93,7 @@ private slots:
         Rig rig;
         rig.Open();
         rig.Read(RequestCode::ReadCH1);
-        rig.lib.Queue(Hex(kReply258));
+        rig.lib.Queue(HexBytes(kReply258));
         // Read at 50 ms, end of burst at 200 ms, reply timer due at 500 ms.
         rig.Run(450);
         QVERIFY(rig.view.Received().isEmpty());
@@ -147,10 +119,10 @@ private slots:
 
     void rejectedBursts_data() {
         QTest::addColumn<QByteArray>("burst");
-        QTest::newRow("one byte") << Hex("00");
-        QTest::newRow("two bytes") << Hex("00 03");
-        QTest::newRow("CRC of another frame") << Hex("00 03 02 01 02 05 D6");
-        QTest::newRow("valid reply with a byte lost") << Hex("00 03 02 01 05 D5");
+        QTest::newRow("one byte") << HexBytes("00");
+        QTest::newRow("two bytes") << HexBytes("00 03");
+        QTest::newRow("CRC of another frame") << HexBytes("00 03 02 01 02 05 D6");
+        QTest::newRow("valid reply with a byte lost") << HexBytes("00 03 02 01 05 D5");
     }
     void rejectedBursts() {
         QFETCH(QByteArray, burst);
@@ -169,9 +141,9 @@ private slots:
         Rig rig;
         rig.Open();
         rig.Read(RequestCode::ReadCH1);
-        rig.lib.Queue(Hex("00 03 02"));
+        rig.lib.Queue(HexBytes("00 03 02"));
         rig.Run(200);
-        rig.lib.Queue(Hex("01 02 05 D5"));
+        rig.lib.Queue(HexBytes("01 02 05 D5"));
         rig.Run(1000);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
         QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
@@ -221,7 +193,7 @@ private slots:
         rig.Open();
         rig.Read(RequestCode::ReadCH1);
         if (firstAnswer == "early")
-            rig.lib.Queue(Hex(reply253)); // still in the driver
+            rig.lib.Queue(HexBytes(reply253)); // still in the driver
         rig.Run(msBetween);
         if (reopen) {
             rig.comm.CloseComm();
@@ -231,10 +203,10 @@ private slots:
         for (const int code : followUps)
             rig.Read(code);
         if (firstAnswer == "late") {
-            rig.lib.Queue(Hex(reply253));
+            rig.lib.Queue(HexBytes(reply253));
             rig.Run(600);
         }
-        rig.lib.Queue(Hex(kReply258));
+        rig.lib.Queue(HexBytes(kReply258));
         rig.Run(600);
         QCOMPARE(rig.view.Received().size(), firstAnswer == "late" ? 2 : 1);
         for (const FieldUpdate& update : rig.view.updates)
@@ -249,7 +221,7 @@ private slots:
         rig.Open();
         rig.Read(RequestCode::ReadCH1);
         rig.cycle.PendingCmd = RequestCode::AutoDetect;
-        rig.lib.Queue(Hex(kReply258));
+        rig.lib.Queue(HexBytes(kReply258));
         rig.Run(600);
         QVERIFY(!rig.replyTimer.Enabled()); // the end of burst armed nothing
         // A tick delivered anyway (the search drives this timer) only
@@ -271,11 +243,11 @@ private slots:
         QFETCH(int, msAfterStaleBytes);
         Rig rig;
         rig.Open();
-        rig.lib.Queue(Hex("84 18 00")); // the tail of some earlier burst
+        rig.lib.Queue(HexBytes("84 18 00")); // the tail of some earlier burst
         rig.Run(msAfterStaleBytes);
         rig.Read(RequestCode::ReadCH1);
         // The reply trickles in a byte per poll, as at 300 baud.
-        for (const char byte : Hex(kReply258))
+        for (const char byte : HexBytes(kReply258))
             rig.lib.Queue(QByteArray(1, byte));
         rig.Run(1500);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
@@ -288,13 +260,13 @@ private slots:
         QTest::addColumn<std::int32_t>("code");
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("read channel 1")
-            << "00 03 00 28 00 01" << RequestCode::ReadCH1 << Hex(kReply258);
+            << "00 03 00 28 00 01" << RequestCode::ReadCH1 << HexBytes(kReply258);
         // Identical to its request: only the second copy is the module's.
         QTest::newRow("write one register")
-            << "00 06 01 F4 00 05" << RequestCode::Write << Hex("00 06 01 F4 00 05 08 16");
+            << "00 06 01 F4 00 05" << RequestCode::Write << HexBytes("00 06 01 F4 00 05 08 16");
         QTest::newRow("write two registers")
             << "00 10 01 F4 00 02 04 00 05 FF FB" << RequestCode::Write
-            << Hex("00 10 01 F4 00 02 00 17");
+            << HexBytes("00 10 01 F4 00 02 00 17");
     }
     void echoingAdapter() {
         QFETCH(QString, command);
@@ -308,9 +280,7 @@ private slots:
         else
             rig.Read(code);
         rig.Run(600);
-        QCOMPARE(rig.view.Received(),
-                 QStringList{QStringLiteral("接收: \r\n") +
-                             QString::fromLatin1(answer.toHex(' ').toUpper())});
+        QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + HexText(answer)});
         if (code == RequestCode::ReadCH1)
             QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
     }
@@ -336,4 +306,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestRequestCycle)
-#include "test_request_cycle.moc"
+#include "tst_RequestCycle.moc"

@@ -1,6 +1,6 @@
 #include "Encodings.h"
-#include "FrameCodec.h"
 #include "RegisterMap.h"
+#include "TestBytes.h"
 
 #include <QTest>
 
@@ -10,8 +10,7 @@ namespace {
 
 // The frame a command text goes out as, CRC included.
 QString Wire(const QString& commandText) {
-    const auto frame = CompleteFrame(commandText);
-    return frame ? GetHEXString(*frame) : QStringLiteral("<unparsable: %1>").arg(commandText);
+    return HexText(Framed(commandText));
 }
 
 } // namespace
@@ -130,4 +129,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestRegisterMap)
-#include "test_register_map.moc"
+#include "tst_RegisterMap.moc"
