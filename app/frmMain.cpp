@@ -5,6 +5,7 @@
 #include "Encodings.h"
 #include "Fonts.h"
 #include "MessageBox.h"
+#include "PortList.h"
 #include "PortSettings.h"
 #include "SerialLibrary.h"
 #include "ThermocoupleTypes.h"
@@ -152,7 +153,7 @@ void frmMain::BuildControls() {
     Label5->setPalette(blue);
 
     Frame1 = Frame(this, "Frame1", QStringLiteral("通迅口"), Twips(240, 840, 3930, 1095), 9);
-    ComboPort = List(Frame1, "ComboPort", {}, Twips(120, 240, 975, 300), 9);
+    ComboPort = Place<PortList>(Frame1, "ComboPort", Twips(120, 240, 975, 300), 9);
     Combt = List(Frame1, "Combt", ModuleBaud::RateTexts(), Twips(1200, 240, 1215, 330), 10.5);
     Combt->setToolTip(kNoBaud);
     cmdClosePort =
@@ -254,22 +255,52 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
 void frmMain::FillPortList() {
     std::vector<std::int32_t> ports;
     const std::int32_t count = oComm_->GetComPortList(ports);
+    ReportDeniedPorts();
+    // The closed list shows the chosen adapter's device too.
+    connect(ComboPort, &QComboBox::currentIndexChanged, this, [this](int index) {
+        ComboPort->setToolTip(ComboPort->itemData(index, Qt::ToolTipRole).toString());
+    });
+    connect(ComboPort, &PortList::AboutToOpen, this, &frmMain::ComboPort_DropDown);
     if (count <= 0) {
         ShowMessage(QStringLiteral("未发现串口!"), MsgIcon::Information, QStringLiteral("警告"));
         return;
     }
+    ShowPorts(ports, count);
+    ComboPort->setCurrentIndex(PortSettings::ReadPosition("ComPort", ComboPort->count()));
+}
+
+void frmMain::ShowPorts(const std::vector<std::int32_t>& ports, std::int32_t count) {
     ComboPort->clear();
     for (std::int32_t i = 0; i < count; ++i) {
-        ComboPort->addItem(QStringLiteral("COM%1").arg(ports[i]));
+        ComboPort->addItem(QStringLiteral("COM%1").arg(ports[i]), ports[i]);
         ComboPort->setItemData(i, oComm_->DevicePath(ports[i]), Qt::ToolTipRole);
     }
-    // The closed list shows the chosen adapter's device too.
-    auto showPath = [this](int index) {
-        ComboPort->setToolTip(ComboPort->itemData(index, Qt::ToolTipRole).toString());
-    };
-    connect(ComboPort, &QComboBox::currentIndexChanged, this, showPath);
-    ComboPort->setCurrentIndex(PortSettings::ReadPosition("ComPort", ComboPort->count()));
-    showPath(ComboPort->currentIndex());
+}
+
+void frmMain::ComboPort_DropDown() {
+    // An open port, or one a search is trying, keeps the list as it is.
+    if (!oComm_ || oComm_->PortOpen() || (autoFind_ && autoFind_->Running()))
+        return;
+    const QVariant chosen = ComboPort->currentData();
+    oComm_->RefreshPorts();
+    std::vector<std::int32_t> ports;
+    const std::int32_t count = oComm_->GetComPortList(ports);
+    ReportDeniedPorts();
+    ShowPorts(ports, count);
+    // A chosen port that has gone leaves nothing chosen rather than another port.
+    ComboPort->setCurrentIndex(chosen.isValid() ? ComboPort->findData(chosen) : -1);
+}
+
+void frmMain::ReportDeniedPorts() {
+    for (const std::int32_t port : oComm_->PortsDenied()) {
+        const QString path = oComm_->DevicePath(port);
+        if (deniedReported_.contains(path))
+            continue;
+        deniedReported_.insert(path);
+        AppendMonitor(QStringLiteral("无权打开串口 %1: 请将当前用户加入 dialout 组"
+                                     "(sudo usermod -aG dialout $USER), 然后注销并重新登录")
+                          .arg(path));
+    }
 }
 
 void frmMain::WireDeviceButtons() {
@@ -319,10 +350,9 @@ void frmMain::SetButtonState() {
 void frmMain::cmdOpenPort_Click() {
     if (!oComm_)
         return;
-    const QString entry = ComboPort->currentText();
-    if (entry.isEmpty())
+    if (ComboPort->currentIndex() < 0)
         return;
-    const int port = entry.sliced(3).toInt(); // "COM12" -> 12
+    const int port = ComboPort->currentData().toInt();
     const int baudrate = Combt->currentText().toInt();
     // 43000 and 56000 have no line setting: the port stays closed, silently.
     oComm_->OpenComm(port, baudrate);

@@ -4,11 +4,13 @@
 #include "RequestCycle.h"
 #include "UiTimer.h"
 
+#include <QSet>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 
 class AutoFind;
+class PortList;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -64,6 +66,11 @@ private:
     void WireDeviceButtons();
     void Load(SerialLibrary& library, TickCounter& ticks);
     void FillPortList();
+    void ShowPorts(const std::vector<std::int32_t>& ports, std::int32_t count);
+    // The port list is opening: adapters may have come or gone since.
+    void ComboPort_DropDown();
+    // Says once per device that the user lacks the rights to open it.
+    void ReportDeniedPorts();
     void Unload();
 
     void cmdOpenPort_Click();
@@ -87,6 +94,8 @@ private:
     std::unique_ptr<TrafficMonitor> monitor_;
     // Auto-find; holds the detection engine (oAC) while a search runs.
     std::unique_ptr<AutoFind> autoFind_;
+    // Devices already named in the monitor as not open to this user.
+    QSet<QString> deniedReported_;
 
     QLabel* Label5 = nullptr;
     QGroupBox* Frame1 = nullptr;
@@ -99,7 +108,7 @@ private:
     QPlainTextEdit* txtMonitor = nullptr;
     QPushButton* Command23 = nullptr;
 
-    QComboBox* ComboPort = nullptr;
+    PortList* ComboPort = nullptr;
     QComboBox* Combt = nullptr;
     QPushButton* cmdClosePort = nullptr;
     QPushButton* cmdOpenPort = nullptr;

@@ -2,13 +2,9 @@
 
 #include <QCollator>
 #include <QLocale>
-#include <QSerialPortInfo>
 #include <algorithm>
 
 namespace {
-
-// COM numbers the classic library can address; also the Windows fallback's extent.
-[[maybe_unused]] constexpr int kComNumbers = 100;
 
 QString FileName(const QString& path) {
     return path.mid(path.lastIndexOf(u'/') + 1);
@@ -60,25 +56,24 @@ PortMap BuildPortMap(const std::optional<QString>& qx57Ports, const QStringList&
     return PortMap(OrderSystemPorts(systemLocations));
 }
 
-const PortMap& ProcessPortMap() {
-    static const PortMap map = [] {
-        std::optional<QString> fromEnv;
-        if (qEnvironmentVariableIsSet("QX57_PORTS"))
-            fromEnv = qEnvironmentVariable("QX57_PORTS");
-#ifdef Q_OS_WIN
-        // Windows names its ports COMn already; keep the numbers as they are.
-        if (!fromEnv) {
-            QStringList names;
-            for (int n = 1; n <= kComNumbers; ++n)
-                names << QStringLiteral("COM%1").arg(n);
-            return PortMap(names);
-        }
-#endif
-        QStringList locations;
-        if (!fromEnv)
-            for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-                locations << info.systemLocation();
-        return BuildPortMap(fromEnv, locations);
-    }();
-    return map;
+PortMap FollowSystemPorts(const PortMap& current, const QStringList& systemLocations) {
+    QStringList paths = current.Paths();
+    for (QString& path : paths)
+        if (!systemLocations.contains(path))
+            path.clear();
+    qsizetype free = 0;
+    for (const QString& added : OrderSystemPorts(systemLocations)) {
+        if (paths.contains(added))
+            continue;
+        while (free < paths.size() && !paths.at(free).isEmpty())
+            ++free;
+        if (free < paths.size())
+            paths[free] = added;
+        else
+            paths.append(added);
+    }
+    // Trailing free numbers stand for nothing.
+    while (!paths.isEmpty() && paths.constLast().isEmpty())
+        paths.removeLast();
+    return PortMap(paths);
 }

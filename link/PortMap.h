@@ -30,6 +30,8 @@ QStringList OrderSystemPorts(const QStringList& systemLocations);
 // QX57_PORTS when it is set, otherwise the ordered system ports.
 PortMap BuildPortMap(const std::optional<QString>& qx57Ports, const QStringList& systemLocations);
 
-// The map of this process, built on first use from the environment and the
-// system's port list, then kept.
-const PortMap& ProcessPortMap();
+// The map once the system's ports have changed: a port still listed keeps
+// its number, a port gone frees it, and each new port takes the lowest free
+// number, in COM order. A technician's COM number thus stays put while the
+// adapter stays plugged in.
+PortMap FollowSystemPorts(const PortMap& current, const QStringList& systemLocations);

@@ -3,11 +3,16 @@
 #include "LineSettings.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+
+#ifdef Q_OS_UNIX
 #include <poll.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -59,8 +64,23 @@ int ModemLineOutcome(QSerialPort& serial, bool ok) {
 // from it, and only the system's poll tells the hang-up (reads then end at
 // once, writes fail with EIO).
 bool HungUp(const QSerialPort& serial) {
+#ifdef Q_OS_UNIX
     pollfd pfd{static_cast<int>(serial.handle()), POLLIN, 0};
     return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    Q_UNUSED(serial);
+    return false; // a vanished device shows as ResourceError there
+#endif
+}
+
+// Whether this user's rights on the device allow reading and writing it.
+bool MayReadWrite(const QString& path) {
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0 || errno != EACCES;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
 }
 
 } // namespace
@@ -73,7 +93,9 @@ std::optional<LineMode> DecodeModeWord(int mode) {
                     (mode & kTwoStopBits) ? QSerialPort::TwoStop : QSerialPort::OneStop};
 }
 
-QtSerialLibrary::QtSerialLibrary(PortMap map) : map_(std::move(map)) {}
+QtSerialLibrary::QtSerialLibrary(PortMap map) : ports_(PortSource::Fixed(std::move(map))) {}
+
+QtSerialLibrary::QtSerialLibrary(PortSource ports) : ports_(std::move(ports)) {}
 
 QtSerialLibrary::~QtSerialLibrary() = default;
 
@@ -83,7 +105,7 @@ QtSerialLibrary::OpenPort* QtSerialLibrary::Find(int port) {
 }
 
 int QtSerialLibrary::sio_open(int port) {
-    const QString path = map_.Path(port);
+    const QString path = ports_.Map().Path(port);
     if (path.isEmpty() || Find(port))
         return kBadPort;
     auto serial = std::make_unique<QSerialPort>();
@@ -92,6 +114,10 @@ int QtSerialLibrary::sio_open(int port) {
     // (another tool, or a second open here) fails.
     if (!serial->open(QIODevice::ReadWrite)) {
         lastError_[port] = serial->errorString();
+        // Qt reports a device locked by another program as a permission
+        // error too; only the device's own mode tells the two apart.
+        if (serial->error() == QSerialPort::PermissionError && !MayReadWrite(path))
+            return kAccessDenied;
         return kRefused;
     }
     lastError_.erase(port);
@@ -253,7 +279,13 @@ int QtSerialLibrary::ClearInput(int port) {
 }
 
 QString QtSerialLibrary::DevicePath(int port) const {
-    return map_.Path(port);
+    return ports_.Map().Path(port);
+}
+
+void QtSerialLibrary::RefreshPorts() {
+    // Numbers of open ports must keep meaning the same device.
+    if (open_.empty())
+        ports_.Refresh();
 }
 
 QString QtSerialLibrary::LastErrorText(int port) const {
@@ -262,6 +294,6 @@ QString QtSerialLibrary::LastErrorText(int port) const {
 }
 
 SerialLibrary& DefaultSerialLibrary() {
-    static QtSerialLibrary library(ProcessPortMap());
+    static QtSerialLibrary library(PortSource::FromEnvironment());
     return library;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PortMap.h"
+#include "PortSource.h"
 #include "SerialLibrary.h"
 
 #include <QSerialPort>
@@ -33,7 +33,10 @@ public:
     static constexpr int kBadParam = -2; // code or mode the table does not hold
     static constexpr int kRefused = -3;  // the system refused the operation
 
+    // On a fixed map (tests, QX57_PORTS) or on a source that follows the
+    // system's ports.
     explicit QtSerialLibrary(PortMap map);
+    explicit QtSerialLibrary(PortSource ports);
     ~QtSerialLibrary() override;
     QtSerialLibrary(const QtSerialLibrary&) = delete;
     QtSerialLibrary& operator=(const QtSerialLibrary&) = delete;
@@ -52,6 +55,7 @@ public:
     int ClearInput(int port) override;
     QString DevicePath(int port) const override;
     QString LastErrorText(int port) const override;
+    void RefreshPorts() override;
 
 private:
     struct OpenPort {
@@ -67,7 +71,7 @@ private:
     // kPortGone when the device has gone.
     int Failure(int port, QSerialPort& serial, int result);
 
-    PortMap map_;
+    PortSource ports_;
     std::map<int, OpenPort> open_;
     // Kept past the close, so the reason a port was lost can still be shown.
     std::map<int, QString> lastError_;

@@ -12,6 +12,9 @@ public:
     // USB adapter pulled out; the other side of a pseudo-terminal closed).
     // The port stays unusable until it is closed and opened again.
     static constexpr int kPortGone = -4;
+    // sio_open: the device is there, but this user may not open it (on
+    // Linux, typically not a member of the group dialout).
+    static constexpr int kAccessDenied = -5;
 
     virtual ~SerialLibrary() = default;
 
@@ -43,6 +46,9 @@ public:
     // Why the last failed operation on COMn failed, as the system put it;
     // empty until one fails, and again after the next successful open.
     virtual QString LastErrorText(int port) const = 0;
+    // Looks again for ports that have come or gone since; COM numbers of
+    // ports that stay do not change. Nothing happens while a port is open.
+    virtual void RefreshPorts() {}
 };
 
 // The library on the machine's real serial ports (see QtSerialLibrary.h),

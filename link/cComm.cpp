@@ -46,13 +46,21 @@ void cComm::InitObject(UiTimer* oFrmTimer) {
 
 std::int32_t cComm::GetComPortList(std::vector<std::int32_t>& outComPortList) {
     outComPortList.assign(kMaxPortNumber, 0);
+    PortsDenied_.clear();
     std::int32_t count = 0;
     for (int j = 1; j <= kMaxPortNumber; ++j) {
-        if (library_.sio_open(j) == 0)
+        const int result = library_.sio_open(j);
+        if (result == 0)
             outComPortList[count++] = j;
+        else if (result == SerialLibrary::kAccessDenied)
+            PortsDenied_.push_back(j);
         library_.sio_close(j);
     }
     return count;
+}
+
+void cComm::RefreshPorts() {
+    library_.RefreshPorts();
 }
 
 std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate) {

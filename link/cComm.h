@@ -32,6 +32,11 @@ public:
 
     void InitObject(UiTimer* oFrmTimer);
     std::int32_t GetComPortList(std::vector<std::int32_t>& outComPortList);
+    // The ports the last GetComPortList found present but not open to this
+    // user for lack of rights.
+    const std::vector<std::int32_t>& PortsDenied() const { return PortsDenied_; }
+    // Lets the serial layer look again for ports that have come or gone.
+    void RefreshPorts();
     std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate);
     void CloseComm();
     // True when the whole frame went out within the write timeout.
@@ -85,6 +90,7 @@ private:
     std::uint32_t GapTime = 100;
     ByteArray DataBuff;
     std::int32_t DataLen_ = 0;
+    std::vector<std::int32_t> PortsDenied_;
     PortStateRecord PortState;
     QPointer<UiTimer> oTimer;
 };

@@ -1,4 +1,5 @@
 #include "PortMap.h"
+#include "PortSource.h"
 
 #include <QLocale>
 #include <QTest>
@@ -10,6 +11,9 @@ private slots:
     void systemPortsUsbFirstInNaturalOrder();
     void naturalOrderHoldsInAnyLocale();
     void environmentWinsOverSystemPorts();
+    void followingKeepsNumbersOfPortsThatStay_data();
+    void followingKeepsNumbersOfPortsThatStay();
+    void sourceFollowsSystemButNotEnvironment();
 };
 
 void TestPortMap::environmentListNumbersFromCom1() {
@@ -54,6 +58,54 @@ void TestPortMap::environmentWinsOverSystemPorts() {
     QCOMPARE(BuildPortMap(QString("/x/y"), system).Paths(), QStringList{"/x/y"});
     // Set but empty: the tool sees no port at all.
     QCOMPARE(BuildPortMap(QString(""), system).Path(1), QString());
+}
+
+void TestPortMap::followingKeepsNumbersOfPortsThatStay_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("system");
+    QTest::addColumn<QStringList>("after");
+    const QString usb0 = "/dev/ttyUSB0", usb1 = "/dev/ttyUSB1", acm0 = "/dev/ttyACM0",
+                  s0 = "/dev/ttyS0";
+    QTest::newRow("unchanged") << QStringList{usb0, s0} << QStringList{s0, usb0}
+                               << QStringList{usb0, s0};
+    // A new adapter would come first in a fresh map; here it takes the next number.
+    QTest::newRow("plugged in") << QStringList{s0} << QStringList{s0, usb0}
+                                << QStringList{s0, usb0};
+    QTest::newRow("pulled out frees the number")
+        << QStringList{usb0, usb1, s0} << QStringList{usb0, s0} << QStringList{usb0, "", s0};
+    QTest::newRow("new ones fill the lowest free numbers in COM order")
+        << QStringList{usb0, "", s0, ""} << QStringList{s0, usb0, acm0, usb1}
+        << QStringList{usb0, usb1, s0, acm0};
+    QTest::newRow("last one gone leaves no trailing number")
+        << QStringList{usb0, s0} << QStringList{usb0} << QStringList{usb0};
+    QTest::newRow("all gone") << QStringList{usb0} << QStringList{} << QStringList{};
+}
+
+void TestPortMap::followingKeepsNumbersOfPortsThatStay() {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, system);
+    QFETCH(QStringList, after);
+    QCOMPARE(FollowSystemPorts(PortMap(before), system).Paths(), after);
+}
+
+void TestPortMap::sourceFollowsSystemButNotEnvironment() {
+    QStringList system = {"/dev/ttyS0", "/dev/ttyUSB0"};
+    const auto lister = [&system] { return system; };
+
+    PortSource followed(std::nullopt, lister);
+    QCOMPARE(followed.Map().Paths(), (QStringList{"/dev/ttyUSB0", "/dev/ttyS0"}));
+    system = {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"};
+    followed.Refresh();
+    QCOMPARE(followed.Map().Paths(), (QStringList{"/dev/ttyUSB0", "/dev/ttyS0", "/dev/ttyUSB1"}));
+
+    // QX57_PORTS: a number is a position in the list, whatever the system has.
+    PortSource fixed(QString("/tmp/a,/tmp/b"), lister);
+    system = {};
+    fixed.Refresh();
+    QCOMPARE(fixed.Map().Paths(), (QStringList{"/tmp/a", "/tmp/b"}));
+    PortSource given = PortSource::Fixed(PortMap({"/x"}));
+    given.Refresh(); // has no lister to call
+    QCOMPARE(given.Map().Paths(), QStringList{"/x"});
 }
 
 QTEST_GUILESS_MAIN(TestPortMap)

@@ -91,7 +91,10 @@ void TestQtSerialLibrary::portInUseCannotBeOpenedAgain() {
     QCOMPARE(lib->sio_open(1), 0);
     QVERIFY(lib->sio_open(1) != 0);
     QtSerialLibrary other(PortMap({a->SlavePath()}));
-    QVERIFY(other.sio_open(1) != 0);
+    // Held by another program is no lack of rights: no dialout hint for it.
+    const int held = other.sio_open(1);
+    QVERIFY(held != 0);
+    QVERIFY(held != SerialLibrary::kAccessDenied);
     // The failed opens left the first one working.
     QCOMPARE(lib->sio_write(1, "ok", 2), 2);
     QCOMPARE(a->Read(2, 2000), QByteArray("ok"));

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "PortMap.h"
+
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// Where the COM numbers come from. With QX57_PORTS set, the list is fixed
+// and an entry's number is its position. Otherwise it is the system's serial
+// ports, listed once at the start and followed as adapters come and go.
+class PortSource {
+public:
+    // The system's serial device paths, in any order.
+    using Lister = std::function<QStringList()>;
+
+    // qx57Ports: the value of QX57_PORTS, or nullopt when it is not set.
+    PortSource(const std::optional<QString>& qx57Ports, Lister systemPorts);
+    // A fixed map, as QX57_PORTS gives one.
+    static PortSource Fixed(PortMap map);
+    // From this process's environment and the system's port list.
+    static PortSource FromEnvironment();
+
+    const PortMap& Map() const { return map_; }
+    // Lists the system's ports again (see FollowSystemPorts); a fixed list
+    // stays as it is.
+    void Refresh();
+
+private:
+    PortSource(PortMap map, Lister systemPorts);
+
+    PortMap map_;
+    Lister systemPorts_; // empty for a fixed list
+};
+
+// The system's serial ports as QSerialPortInfo lists them.
+QStringList SystemSerialPorts();

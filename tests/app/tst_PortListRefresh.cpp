@@ -1,0 +1,104 @@
+// The real window on the real serial layer while adapters come and go: the
+// port list looks again each time it opens, unless a port is open.
+#include "PtyPair.h"
+#include "QtSerialLibrary.h"
+#include "TickCounter.h"
+#include "cComm.h"
+#include "frmMain.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QStringList Entries(const QComboBox* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->itemText(i);
+    return entries;
+}
+
+} // namespace
+
+class TestPortListRefresh : public QObject {
+    Q_OBJECT
+
+    QComboBox* ports(frmMain& window) { return window.findChild<QComboBox*>("ComboPort"); }
+
+    // Opens the list as a technician would, and closes it again.
+    QStringList Look(frmMain& window) {
+        QComboBox* list = ports(window);
+        list->showPopup();
+        list->hidePopup();
+        return Entries(list);
+    }
+
+private slots:
+    void fixedListFollowsWhichDevicesExist() {
+        // QX57_PORTS-style map: COM2's path has no device yet.
+        QTemporaryDir dir;
+        const QString com1 = dir.filePath("com1"), com2 = dir.filePath("com2");
+        PtyPair first, second;
+        QVERIFY(QFile::link(first.SlavePath(), com1));
+        QtSerialLibrary library(PortMap({com1, com2}));
+        frmMain window(library, DefaultTickCounter());
+        QCOMPARE(Entries(ports(window)), QStringList{"COM1"});
+
+        QVERIFY(QFile::link(second.SlavePath(), com2)); // plugged in
+        QCOMPARE(Look(window), (QStringList{"COM1", "COM2"}));
+        QCOMPARE(ports(window)->currentText(), QString("COM1")); // stays chosen
+        QCOMPARE(ports(window)->itemData(1, Qt::ToolTipRole).toString(), com2);
+
+        ports(window)->setCurrentIndex(1);
+        QVERIFY(QFile::remove(com1)); // pulled out
+        QCOMPARE(Look(window), QStringList{"COM2"});
+        QCOMPARE(ports(window)->currentText(), QString("COM2"));
+
+        QVERIFY(QFile::remove(com2));
+        QCOMPARE(Look(window), QStringList());
+        QCOMPARE(ports(window)->currentIndex(), -1);
+    }
+
+    void systemPortsKeepTheirNumbers() {
+        PtyPair usb0, usb1;
+        QStringList present{usb0.SlavePath()};
+        QtSerialLibrary library(PortSource(std::nullopt, [&present] { return present; }));
+        frmMain window(library, DefaultTickCounter());
+        QCOMPARE(Entries(ports(window)), QStringList{"COM1"});
+
+        present << usb1.SlavePath();
+        QCOMPARE(Look(window), (QStringList{"COM1", "COM2"}));
+        ports(window)->setCurrentIndex(1);
+        present.removeFirst();
+        // COM2 is still COM2, and still the one chosen.
+        QCOMPARE(Look(window), QStringList{"COM2"});
+        QCOMPARE(ports(window)->currentText(), QString("COM2"));
+        // The chosen port goes: nothing is chosen in its place.
+        present = {usb0.SlavePath()};
+        QCOMPARE(Look(window), QStringList{"COM1"});
+        QCOMPARE(ports(window)->currentIndex(), -1);
+    }
+
+    void openPortKeepsTheList() {
+        QTemporaryDir dir;
+        const QString com1 = dir.filePath("com1"), com2 = dir.filePath("com2");
+        PtyPair first, second;
+        QVERIFY(QFile::link(first.SlavePath(), com1));
+        QtSerialLibrary library(PortMap({com1, com2}));
+        frmMain window(library, DefaultTickCounter());
+        window.findChild<QPushButton*>("cmdOpenPort")->click();
+        QVERIFY(window.oComm()->PortOpen());
+
+        QVERIFY(QFile::link(second.SlavePath(), com2));
+        QCOMPARE(Look(window), QStringList{"COM1"});
+        window.findChild<QPushButton*>("cmdClosePort")->click();
+        QCOMPARE(Look(window), (QStringList{"COM1", "COM2"}));
+    }
+};
+
+QTEST_MAIN(TestPortListRefresh)
+#include "tst_PortListRefresh.moc"
