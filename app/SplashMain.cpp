@@ -1,5 +1,6 @@
 #include "SplashMain.h"
 
+#include "TickCounter.h"
 #include "frmMain.h"
 
 bool SplashRunning = false;
@@ -13,9 +14,9 @@ frmSplash* StartSplash(frmSplash::MainWindowFactory makeMainWindow, UiTimer::Mod
     return splash;
 }
 
-void Main() {
-    StartSplash([] {
-        auto* mainWindow = new frmMain;
+void Main(SerialLibrary& library) {
+    StartSplash([&library] {
+        auto* mainWindow = new frmMain(library, DefaultTickCounter());
         mainWindow->setAttribute(Qt::WA_DeleteOnClose);
         return mainWindow;
     });

@@ -10,5 +10,8 @@ extern bool SplashRunning;
 frmSplash* StartSplash(frmSplash::MainWindowFactory makeMainWindow,
                        UiTimer::Mode timerMode = UiTimer::Mode::Real);
 
-// The application's entry: the splash, handing over to frmMain.
-void Main();
+class SerialLibrary;
+
+// The application's entry: the splash, handing over to frmMain on `library`,
+// which must outlive the main window.
+void Main(SerialLibrary& library);

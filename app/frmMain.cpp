@@ -33,20 +33,6 @@ const QString kNoBaud = QStringLiteral("不支持43000");
 const QString kOffsetRange = QStringLiteral("设置范围为(-12.8~12.7)");
 const QString kFrameRange = QStringLiteral("(-12.8-12.7)");
 
-// The read buttons and the request each sends.
-struct ReadButton {
-    const char* control;
-    std::int32_t code;
-};
-constexpr ReadButton kReadButtons[]{
-    {"Command8", RequestCode::ReadCH1},          {"Command9", RequestCode::ReadCH2},
-    {"Command12", RequestCode::ReadBothTemps},   {"Command25", RequestCode::ReadModuleTemp},
-    {"Command20", RequestCode::ReadStation},     {"Command7", RequestCode::ReadBaud},
-    {"Command2", RequestCode::ReadOffsetCH1},    {"Command14", RequestCode::ReadOffsetCH2},
-    {"Command22", RequestCode::ReadBothOffsets}, {"Command27", RequestCode::ReadTypeCH1},
-    {"Command40", RequestCode::ReadTypeCH2},     {"Command11", RequestCode::ReadBothTypes},
-};
-
 template <class W> W* Place(QWidget* parent, const char* name, const QRect& geometry, qreal pt) {
     auto* widget = new W(parent);
     widget->setObjectName(QLatin1String(name));
@@ -83,6 +69,14 @@ QComboBox* List(QWidget* parent, const char* name, const QStringList& items, con
     return list;
 }
 
+// A list of the module's rates; each entry carries its rate in bits per second.
+QComboBox* RateList(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* list = Place<QComboBox>(parent, name, geometry, 10.5);
+    for (const int rate : ModuleBaud::kRates)
+        list->addItem(QString::number(rate), rate);
+    return list;
+}
+
 // A list with an editable text field that says "请选择" until an item is chosen.
 QComboBox* TypeList(QWidget* parent, const char* name, const QRect& geometry) {
     auto* list = List(parent, name, ThermocoupleType::Letters(), geometry, 10.5);
@@ -115,9 +109,6 @@ void NothingChosen() {
 }
 
 } // namespace
-
-frmMain::frmMain(QWidget* parent)
-    : frmMain(DefaultSerialLibrary(), DefaultTickCounter(), UiTimer::Mode::Real, parent) {}
 
 frmMain::frmMain(SerialLibrary& library, TickCounter& ticks, UiTimer::Mode timerMode,
                  QWidget* parent)
@@ -154,7 +145,7 @@ void frmMain::BuildControls() {
 
     Frame1 = Frame(this, "Frame1", QStringLiteral("通迅口"), Twips(240, 840, 3930, 1095), 9);
     ComboPort = Place<PortList>(Frame1, "ComboPort", Twips(120, 240, 975, 300), 9);
-    Combt = List(Frame1, "Combt", ModuleBaud::RateTexts(), Twips(1200, 240, 1215, 330), 10.5);
+    Combt = RateList(Frame1, "Combt", Twips(1200, 240, 1215, 330));
     Combt->setToolTip(kNoBaud);
     cmdClosePort =
         Button(Frame1, "cmdClosePort", QStringLiteral("关闭"), Twips(480, 600, 555, 345), 9);
@@ -166,54 +157,59 @@ void frmMain::BuildControls() {
     Frame3 =
         Frame(this, "Frame3", QStringLiteral("实时温度(℃)"), Twips(270, 2160, 3135, 1755), 10.5);
     CH1 = TextBox(Frame3, "CH1", QString(), Twips(105, 315, 1695, 375));
-    Button(Frame3, "Command8", QStringLiteral("读取"), Twips(2025, 315, 855, 375));
+    Command8 = Button(Frame3, "Command8", QStringLiteral("读取"), Twips(2025, 315, 855, 375));
     CH2 = TextBox(Frame3, "CH2", QString(), Twips(90, 765, 1695, 375));
-    Button(Frame3, "Command9", QStringLiteral("读取"), Twips(2010, 765, 855, 375));
-    Button(Frame3, "Command12", QStringLiteral("读取所有"), Twips(675, 1260, 1665, 375), 10.5);
+    Command9 = Button(Frame3, "Command9", QStringLiteral("读取"), Twips(2010, 765, 855, 375));
+    Command12 =
+        Button(Frame3, "Command12", QStringLiteral("读取所有"), Twips(675, 1260, 1665, 375), 10.5);
 
     Frame2 =
         Frame(this, "Frame2", QStringLiteral("偏移值设置"), Twips(3600, 2160, 3135, 1755), 10.5);
     Frame2->setToolTip(kFrameRange);
-    Button(Frame2, "Command24", QStringLiteral("Reset"), Twips(2340, 0, 780, 330), 9);
-    Button(Frame2, "Command3", QStringLiteral("设置"), Twips(120, 360, 855, 375));
+    Command24 = Button(Frame2, "Command24", QStringLiteral("Reset"), Twips(2340, 0, 780, 330), 9);
+    Command3 = Button(Frame2, "Command3", QStringLiteral("设置"), Twips(120, 360, 855, 375));
     just1 = TextBox(Frame2, "just1", QStringLiteral("0"), Twips(1080, 360, 855, 375));
     just1->setToolTip(kOffsetRange);
-    Button(Frame2, "Command2", QStringLiteral("读取"), Twips(2160, 360, 855, 375));
-    Button(Frame2, "Command13", QStringLiteral("设置"), Twips(135, 810, 855, 375));
+    Command2 = Button(Frame2, "Command2", QStringLiteral("读取"), Twips(2160, 360, 855, 375));
+    Command13 = Button(Frame2, "Command13", QStringLiteral("设置"), Twips(135, 810, 855, 375));
     just2 = TextBox(Frame2, "just2", QStringLiteral("0"), Twips(1095, 810, 855, 375));
     just2->setToolTip(kOffsetRange);
-    Button(Frame2, "Command14", QStringLiteral("读取"), Twips(2175, 810, 855, 375));
-    Button(Frame2, "Command19", QStringLiteral("设置所有"), Twips(135, 1260, 1350, 375), 10.5);
-    Button(Frame2, "Command22", QStringLiteral("读取所有"), Twips(1620, 1260, 1395, 375), 10.5);
+    Command14 = Button(Frame2, "Command14", QStringLiteral("读取"), Twips(2175, 810, 855, 375));
+    Command19 =
+        Button(Frame2, "Command19", QStringLiteral("设置所有"), Twips(135, 1260, 1350, 375), 10.5);
+    Command22 =
+        Button(Frame2, "Command22", QStringLiteral("读取所有"), Twips(1620, 1260, 1395, 375), 10.5);
 
     Frame4 = Frame(this, "Frame4", QStringLiteral("传感器类型设置"), Twips(6840, 2115, 3675, 1755),
                    10.5);
     Frame4->setToolTip(kFrameRange);
-    Button(Frame4, "Command10", QStringLiteral("Reset"), Twips(2745, 0, 780, 330), 9);
-    Button(Frame4, "Command26", QStringLiteral("设置"), Twips(135, 360, 735, 375));
+    Command10 = Button(Frame4, "Command10", QStringLiteral("Reset"), Twips(2745, 0, 780, 330), 9);
+    Command26 = Button(Frame4, "Command26", QStringLiteral("设置"), Twips(135, 360, 735, 375));
     Array_type_CH1 = TypeList(Frame4, "Array_type_CH1", Twips(990, 405, 1215, 330));
-    Button(Frame4, "Command27", QStringLiteral("读取CH1"), Twips(2295, 360, 1230, 375));
-    Button(Frame4, "Command41", QStringLiteral("设置"), Twips(135, 855, 735, 375));
+    Command27 = Button(Frame4, "Command27", QStringLiteral("读取CH1"), Twips(2295, 360, 1230, 375));
+    Command41 = Button(Frame4, "Command41", QStringLiteral("设置"), Twips(135, 855, 735, 375));
     Array_type_CH2 = TypeList(Frame4, "Array_type_CH2", Twips(990, 900, 1215, 330));
-    Button(Frame4, "Command40", QStringLiteral("读取CH2"), Twips(2295, 855, 1230, 375));
-    Button(Frame4, "Command15", QStringLiteral("设置所有"), Twips(135, 1260, 1350, 375), 10.5);
-    Button(Frame4, "Command11", QStringLiteral("读取所有"), Twips(1620, 1260, 1395, 375), 10.5);
+    Command40 = Button(Frame4, "Command40", QStringLiteral("读取CH2"), Twips(2295, 855, 1230, 375));
+    Command15 =
+        Button(Frame4, "Command15", QStringLiteral("设置所有"), Twips(135, 1260, 1350, 375), 10.5);
+    Command11 =
+        Button(Frame4, "Command11", QStringLiteral("读取所有"), Twips(1620, 1260, 1395, 375), 10.5);
 
     Frame5 = Frame(this, "Frame5", QStringLiteral("站地址设置"), Twips(270, 3960, 3135, 855), 10.5);
-    Button(Frame5, "Command21", QStringLiteral("设置"), Twips(120, 360, 855, 375));
+    Command21 = Button(Frame5, "Command21", QStringLiteral("设置"), Twips(120, 360, 855, 375));
     fhGPRSaddr = TextBox(Frame5, "fhGPRSaddr", QStringLiteral("1"), Twips(1080, 360, 855, 375));
-    Button(Frame5, "Command20", QStringLiteral("读取"), Twips(2160, 360, 855, 375));
+    Command20 = Button(Frame5, "Command20", QStringLiteral("读取"), Twips(2160, 360, 855, 375));
 
     Frame7 = Frame(this, "Frame7", QStringLiteral("波特率"), Twips(3600, 3960, 3135, 855), 10.5);
-    Button(Frame7, "Command6", QStringLiteral("设置"), Twips(120, 360, 735, 375));
-    bt = List(Frame7, "bt", ModuleBaud::RateTexts(), Twips(960, 360, 1215, 330), 10.5);
+    Command6 = Button(Frame7, "Command6", QStringLiteral("设置"), Twips(120, 360, 735, 375));
+    bt = RateList(Frame7, "bt", Twips(960, 360, 1215, 330));
     bt->setCurrentIndex(-1);
     bt->setToolTip(kNoBaud);
-    Button(Frame7, "Command7", QStringLiteral("读取"), Twips(2280, 360, 735, 375));
+    Command7 = Button(Frame7, "Command7", QStringLiteral("读取"), Twips(2280, 360, 735, 375));
 
     Frame6 = Frame(this, "Frame6", QStringLiteral("模块温度"), Twips(6840, 3960, 3135, 855), 10.5);
     NtcTemp = TextBox(Frame6, "NtcTemp", QStringLiteral("1"), Twips(240, 360, 1695, 375));
-    Button(Frame6, "Command25", QStringLiteral("读取"), Twips(2160, 360, 855, 375));
+    Command25 = Button(Frame6, "Command25", QStringLiteral("读取"), Twips(2160, 360, 855, 375));
 
     // Overlaps the monitor's top right corner and lies above it.
     Command23 = Button(this, "Command23", QStringLiteral("CLR"), Twips(9405, 4815, 825, 330));
@@ -262,7 +258,7 @@ void frmMain::FillPortList() {
     });
     connect(ComboPort, &PortList::AboutToOpen, this, &frmMain::ComboPort_DropDown);
     if (count <= 0) {
-        ShowMessage(QStringLiteral("未发现串口!"), MsgIcon::Information, QStringLiteral("警告"));
+        ::ShowMessage(QStringLiteral("未发现串口!"), MsgIcon::Information, QStringLiteral("警告"));
         return;
     }
     ShowPorts(ports, count);
@@ -304,9 +300,7 @@ void frmMain::ReportDeniedPorts() {
 }
 
 void frmMain::WireDeviceButtons() {
-    auto onClick = [this](const QString& name, auto handler) {
-        auto* button = findChild<QPushButton*>(name);
-        Q_ASSERT(button);
+    auto onClick = [this](QPushButton* button, auto handler) {
         connect(button, &QPushButton::clicked, this, [this, handler] {
             if (!cycle_) // nothing is sent once the window has unloaded
                 return;
@@ -314,26 +308,34 @@ void frmMain::WireDeviceButtons() {
             // port open for the technician: the request goes nowhere, and the
             // search runs on untouched.
             if (autoFind_->Running())
-                return RequestCycle::TellPortClosed();
+                return cycle_->TellPortClosed();
             handler();
         });
     };
-    for (const ReadButton& button : kReadButtons) {
-        const ReadRequest* request = FindReadRequest(button.code);
+    // The read buttons and the request each sends.
+    const std::pair<QPushButton*, std::int32_t> reads[]{
+        {Command8, RequestCode::ReadCH1},          {Command9, RequestCode::ReadCH2},
+        {Command12, RequestCode::ReadBothTemps},   {Command25, RequestCode::ReadModuleTemp},
+        {Command20, RequestCode::ReadStation},     {Command7, RequestCode::ReadBaud},
+        {Command2, RequestCode::ReadOffsetCH1},    {Command14, RequestCode::ReadOffsetCH2},
+        {Command22, RequestCode::ReadBothOffsets}, {Command27, RequestCode::ReadTypeCH1},
+        {Command40, RequestCode::ReadTypeCH2},     {Command11, RequestCode::ReadBothTypes},
+    };
+    for (const auto& [button, code] : reads) {
+        const ReadRequest* request = FindReadRequest(code);
         Q_ASSERT(request);
-        onClick(QLatin1String(button.control), [this, request] { cycle_->Read(*request); });
+        onClick(button, [this, request] { cycle_->Read(*request); });
     }
-    onClick(QStringLiteral("Command21"), [this] { Command21_Click(); });
-    onClick(QStringLiteral("Command6"), [this] { Command6_Click(); });
-    onClick(QStringLiteral("Command3"), [this] { WriteOffset(1); });
-    onClick(QStringLiteral("Command13"), [this] { WriteOffset(2); });
-    onClick(QStringLiteral("Command19"), [this] { Command19_Click(); });
-    onClick(QStringLiteral("Command26"), [this] { WriteType(1); });
-    onClick(QStringLiteral("Command41"), [this] { WriteType(2); });
-    onClick(QStringLiteral("Command15"), [this] { Command15_Click(); });
+    onClick(Command21, [this] { Command21_Click(); });
+    onClick(Command6, [this] { Command6_Click(); });
+    onClick(Command3, [this] { WriteOffset(1); });
+    onClick(Command13, [this] { WriteOffset(2); });
+    onClick(Command19, [this] { Command19_Click(); });
+    onClick(Command26, [this] { WriteType(1); });
+    onClick(Command41, [this] { WriteType(2); });
+    onClick(Command15, [this] { Command15_Click(); });
     // The offset frame's "Reset" only fills in zeros: it works during a search too.
-    connect(findChild<QPushButton*>(QStringLiteral("Command24")), &QPushButton::clicked, this,
-            &frmMain::Command24_Click);
+    connect(Command24, &QPushButton::clicked, this, &frmMain::Command24_Click);
     // Command10, the type frame's "Reset", has no action.
 }
 
@@ -353,7 +355,7 @@ void frmMain::cmdOpenPort_Click() {
     if (ComboPort->currentIndex() < 0)
         return;
     const int port = ComboPort->currentData().toInt();
-    const int baudrate = Combt->currentText().toInt();
+    const int baudrate = Combt->currentData().toInt();
     // 43000 and 56000 have no line setting: the port stays closed, silently.
     oComm_->OpenComm(port, baudrate);
     cycle_->LineOpened();
@@ -466,6 +468,10 @@ void frmMain::ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) {
     }
 }
 
+void frmMain::ShowMessage(const QString& text) {
+    ::ShowMessage(text, MsgIcon::Information);
+}
+
 void frmMain::BlankFieldsForSearch() {
     CH1->setText(QStringLiteral(" "));
     SelectPosition(bt, 0);
@@ -487,12 +493,7 @@ void frmMain::SelectPortByName(const QString& name) {
 }
 
 void frmMain::SelectBaudrate(std::int32_t baudrate) {
-    for (int i = 0; i < Combt->count(); ++i) {
-        if (Combt->itemText(i).toInt() == baudrate) {
-            Combt->setCurrentIndex(i);
-            return;
-        }
-    }
+    SelectPosition(Combt, Combt->findData(baudrate));
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

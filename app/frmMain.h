@@ -29,8 +29,6 @@ class cComm;
 class frmMain : public QWidget, public RequestCycleView, public AutoFindView {
     Q_OBJECT
 public:
-    // On the machine's serial ports and clock.
-    explicit frmMain(QWidget* parent = nullptr);
     // On the given serial layer and clock; Manual timers only tick on Fire().
     frmMain(SerialLibrary& library, TickCounter& ticks,
             UiTimer::Mode timerMode = UiTimer::Mode::Real, QWidget* parent = nullptr);
@@ -51,6 +49,7 @@ public:
     // RequestCycleView and AutoFindView.
     void AppendMonitor(const QString& text) override;
     void ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) override;
+    void ShowMessage(const QString& text) override;
     void BlankFieldsForSearch() override;
     void SetAutoFindEnabled(bool enabled) override;
     void SetPendingCmd(std::int32_t code) override;
@@ -107,6 +106,30 @@ private:
     QGroupBox* Frame7 = nullptr;
     QPlainTextEdit* txtMonitor = nullptr;
     QPushButton* Command23 = nullptr;
+    // Device buttons, by frame: temperatures, offsets, types, station,
+    // baud rate, module temperature.
+    QPushButton* Command8 = nullptr;
+    QPushButton* Command9 = nullptr;
+    QPushButton* Command12 = nullptr;
+    QPushButton* Command24 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command13 = nullptr;
+    QPushButton* Command14 = nullptr;
+    QPushButton* Command19 = nullptr;
+    QPushButton* Command22 = nullptr;
+    QPushButton* Command10 = nullptr;
+    QPushButton* Command26 = nullptr;
+    QPushButton* Command27 = nullptr;
+    QPushButton* Command41 = nullptr;
+    QPushButton* Command40 = nullptr;
+    QPushButton* Command15 = nullptr;
+    QPushButton* Command11 = nullptr;
+    QPushButton* Command21 = nullptr;
+    QPushButton* Command20 = nullptr;
+    QPushButton* Command6 = nullptr;
+    QPushButton* Command7 = nullptr;
+    QPushButton* Command25 = nullptr;
 
     PortList* ComboPort = nullptr;
     QComboBox* Combt = nullptr;

@@ -1,5 +1,6 @@
 #include "Artwork.h"
 #include "Fonts.h"
+#include "QtSerialLibrary.h"
 #include "SplashMain.h"
 #include "WindowTrace.h"
 
@@ -12,6 +13,9 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(AppIcon());
     InstallFontSubstitutions();
     InstallWindowTrace();
-    Main();
+    // The machine's serial ports, for the whole run; the port list follows
+    // adapters plugged in or pulled out (QX57_PORTS fixes it instead).
+    QtSerialLibrary library(PortSource::FromEnvironment());
+    Main(library);
     return QApplication::exec();
 }

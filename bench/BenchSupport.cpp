@@ -1,7 +1,9 @@
 #include "BenchSupport.h"
 
+#include "QtSerialLibrary.h"
 #include "SimProcess.h"
 #include "StartupRun.h"
+#include "TickCounter.h"
 #include "cComm.h"
 #include "frmMain.h"
 
@@ -94,7 +96,8 @@ WindowOnSim::WindowOnSim(int baud) : sim_(std::make_unique<SimProcess>(SimArgs(b
     if (!StartSim(*sim_))
         return;
     qputenv("QX57_PORTS", sim_->LinkPath().toLocal8Bit()); // COM1
-    window_ = std::make_unique<frmMain>();
+    library_ = std::make_unique<QtSerialLibrary>(PortSource::FromEnvironment());
+    window_ = std::make_unique<frmMain>(*library_, DefaultTickCounter());
     window_->show();
     ready_ = OpenPort(*window_, baud);
 }

@@ -11,6 +11,7 @@
 class QWidget;
 class SimProcess;
 class StartupRun;
+class QtSerialLibrary;
 class frmMain;
 
 // Helpers shared by the benchmarks that drive the real window and serial
@@ -61,6 +62,7 @@ public:
 
 private:
     std::unique_ptr<SimProcess> sim_;
+    std::unique_ptr<QtSerialLibrary> library_; // outlives the window
     std::unique_ptr<frmMain> window_;
     bool ready_ = false;
 };

@@ -10,7 +10,9 @@
 #include "BenchSupport.h"
 #include "FrameCodec.h"
 #include "PtyPair.h"
+#include "QtSerialLibrary.h"
 #include "SimProcess.h"
+#include "TickCounter.h"
 #include "cAutoComm.h"
 #include "cComm.h"
 #include "frmMain.h"
@@ -104,7 +106,8 @@ int main(int argc, char* argv[]) {
     PtyPair nobody;
     PointLink(link, nobody.SlavePath());
     qputenv("QX57_PORTS", link.toLocal8Bit());
-    frmMain window;
+    QtSerialLibrary library(PortSource::FromEnvironment());
+    frmMain window(library, DefaultTickCounter());
     window.show();
     const std::size_t probeBytes = CompleteFrame(QStringLiteral("00 03 00 00 00 05"))->size();
 

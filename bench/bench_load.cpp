@@ -5,14 +5,18 @@
 //   bench_load [ports]
 //
 // The first load in a process pays for the font database and the CJK faces;
-// later loads show the window's own cost. The probe is timed on its own too.
+// later loads show the window's own cost. The probe is timed on its own too,
+// and so is the look the port list takes each time a technician opens it.
 
 #include "BenchSupport.h"
 #include "PtyPair.h"
+#include "QtSerialLibrary.h"
+#include "TickCounter.h"
 #include "cComm.h"
 #include "frmMain.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -43,14 +47,23 @@ int main(int argc, char* argv[]) {
     }
     qputenv("QX57_PORTS", paths.join(u',').toLocal8Bit());
 
-    const double cold = TimeMs([] { frmMain window; });
-    std::vector<double> warm, probe;
+    QtSerialLibrary library(PortSource::FromEnvironment());
+    const auto load = [&library] { frmMain window(library, DefaultTickCounter()); };
+    const double cold = TimeMs(load);
+    std::vector<double> warm, probe, look;
     for (int i = 0; i < kRepeats; ++i)
-        warm.push_back(TimeMs([] { frmMain window; }));
-    cComm port;
+        warm.push_back(TimeMs(load));
+    cComm port(library, DefaultTickCounter());
     for (int i = 0; i < kRepeats; ++i) {
         std::vector<std::int32_t> found;
         probe.push_back(TimeMs([&] { port.GetComPortList(found); }));
+    }
+    frmMain window(library, DefaultTickCounter());
+    window.show();
+    auto* list = window.findChild<QComboBox*>(QStringLiteral("ComboPort"));
+    for (int i = 0; i < kRepeats; ++i) {
+        look.push_back(TimeMs([list] { list->showPopup(); }));
+        list->hidePopup();
     }
     std::printf("%d of 100 port numbers on pseudo-terminals: first load %.1f ms, later loads "
                 "median %.1f ms, the probe of 1..100 alone median %.2f ms\n",
@@ -62,5 +75,7 @@ int main(int argc, char* argv[]) {
                   bench::Ms(bench::Median(warm)), QStringLiteral("target < 50 ms"));
     bench::Result(QStringLiteral("  of which: probe of COM1..100 (%1), median").arg(mapped),
                   bench::Ms(bench::Median(probe)), QString());
+    bench::Result(QStringLiteral("Port list opened, look again included (%1), median").arg(mapped),
+                  bench::Ms(bench::Median(look)), QStringLiteral("target < 50 ms"));
     return 0;
 }

@@ -13,6 +13,8 @@
 #include "BenchSupport.h"
 #include "FrameCodec.h"
 #include "PtyPair.h"
+#include "QtSerialLibrary.h"
+#include "TickCounter.h"
 #include "TrafficMonitor.h"
 #include "frmMain.h"
 
@@ -84,7 +86,8 @@ int main(int argc, char* argv[]) {
 
     PtyPair line; // COM1, so the load finds a port and asks nothing
     qputenv("QX57_PORTS", line.SlavePath().toLocal8Bit());
-    frmMain window;
+    QtSerialLibrary library(PortSource::FromEnvironment());
+    frmMain window(library, DefaultTickCounter());
     window.show();
     bench::RunEvents(200);
 

@@ -1,7 +1,6 @@
 #include "RequestCycle.h"
 
 #include "FrameCodec.h"
-#include "MessageBox.h"
 #include "UiTimer.h"
 #include "cComm.h"
 
@@ -64,7 +63,7 @@ void RequestCycle::SendCommand(const QString& text) {
 }
 
 void RequestCycle::TellPortClosed() {
-    ShowMessage(QStringLiteral("串口未打开!"), MsgIcon::Information);
+    view_.ShowMessage(QStringLiteral("串口未打开!"));
 }
 
 bool RequestCycle::SendFrame(const ByteArray& frame) {

@@ -21,6 +21,8 @@ public:
     virtual void AppendMonitor(const QString& text) = 0;
     // Blanks before a read and values decoded from a reply.
     virtual void ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) = 0;
+    // Tells the technician something, in a modal box with an OK button.
+    virtual void ShowMessage(const QString& text) = 0;
 };
 
 // One request in flight at a time: a button records what it asks in
@@ -47,7 +49,7 @@ public:
     // or tells the technician that the port is closed.
     void SendCommand(const QString& text);
     // "串口未打开!": the answer to a request while the technician has no port open.
-    static void TellPortClosed();
+    void TellPortClosed();
     void ProcessReply();
     // The port has been (re)opened: answers the old line owed will not come.
     void LineOpened() { unanswered_ = 0; }

@@ -292,8 +292,3 @@ QString QtSerialLibrary::LastErrorText(int port) const {
     const auto it = lastError_.find(port);
     return it == lastError_.end() ? QString() : it->second;
 }
-
-SerialLibrary& DefaultSerialLibrary() {
-    static QtSerialLibrary library(PortSource::FromEnvironment());
-    return library;
-}

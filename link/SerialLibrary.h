@@ -50,7 +50,3 @@ public:
     // ports that stay do not change. Nothing happens while a port is open.
     virtual void RefreshPorts() {}
 };
-
-// The library on the machine's real serial ports (see QtSerialLibrary.h),
-// created on first use with the port map of this process.
-SerialLibrary& DefaultSerialLibrary();

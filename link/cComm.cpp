@@ -27,8 +27,6 @@ cComm::cComm(SerialLibrary& library, TickCounter& ticks, QObject* parent)
     RecvIdle = true;
 }
 
-cComm::cComm() : cComm(DefaultSerialLibrary(), DefaultTickCounter()) {}
-
 cComm::~cComm() {
     if (oTimer)
         oTimer->SetEnabled(false);

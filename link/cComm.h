@@ -27,7 +27,6 @@ public:
     static constexpr int kMaxPortNumber = 100;
 
     explicit cComm(SerialLibrary& library, TickCounter& ticks, QObject* parent = nullptr);
-    cComm(); // the real serial library and tick counter
     ~cComm() override;
 
     void InitObject(UiTimer* oFrmTimer);

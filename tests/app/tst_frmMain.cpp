@@ -4,7 +4,9 @@
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
 #include "PtyPair.h"
+#include "QtSerialLibrary.h"
 #include "TestBytes.h"
+#include "TickCounter.h"
 #include "VirtualClock.h"
 #include "WindowDriver.h"
 #include "cComm.h"
@@ -731,7 +733,9 @@ private slots:
         PtyPair com3;
         QVERIFY(com1.IsValid() && com3.IsValid());
         qputenv("QX57_PORTS", (com1.SlavePath() + ",," + com3.SlavePath()).toLocal8Bit());
-        frmMain window; // the machine's serial layer and clock
+        // The serial layer as the tool builds it, on the machine's clock.
+        QtSerialLibrary library(PortSource::FromEnvironment());
+        frmMain window(library, DefaultTickCounter());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* ports = window.findChild<QComboBox*>("ComboPort");

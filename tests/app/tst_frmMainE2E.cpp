@@ -1,7 +1,9 @@
 // End to end: the real window on the real serial layer against the virtual
 // module, every device button used as a technician would, values read back.
 #include "MessageRecorder.h"
+#include "QtSerialLibrary.h"
 #include "SimProcess.h"
+#include "TickCounter.h"
 #include "WindowDriver.h"
 #include "cComm.h"
 #include "frmMain.h"
@@ -18,6 +20,7 @@ class TestFrmMainSim : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<QtSerialLibrary> library; // outlives the window
     std::unique_ptr<frmMain> window;
     MessageRecorder messages;
 
@@ -64,7 +67,8 @@ private slots:
         sim = std::make_unique<SimProcess>(QStringList{"--no-drift"});
         QVERIFY2(sim->Start(), qPrintable(sim->ErrorString()));
         qputenv("QX57_PORTS", sim->LinkPath().toLocal8Bit()); // COM1
-        window = std::make_unique<frmMain>();
+        library = std::make_unique<QtSerialLibrary>(PortSource::FromEnvironment());
+        window = std::make_unique<frmMain>(*library, DefaultTickCounter());
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(Shown("ComboPort"), QStringLiteral("COM1"));

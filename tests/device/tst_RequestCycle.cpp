@@ -1,7 +1,6 @@
 // The request cycle on the fake serial library: frames out, bursts in,
 // the reply timer, the checks and the monitor entries.
 #include "FakeSerialLibrary.h"
-#include "MessageRecorder.h"
 #include "RegisterMap.h"
 #include "RequestCycle.h"
 #include "TestBytes.h"
@@ -29,6 +28,8 @@ struct RecordingView : RequestCycleView {
         updates.insert(updates.end(), batch.begin(), batch.end());
         order << QStringLiteral("fields");
     }
+    void ShowMessage(const QString& text) override { messages << text; }
+    QStringList messages;
     QStringList Received() const { return monitor.filter(QStringLiteral("接收: ")); }
 };
 
@@ -42,7 +43,6 @@ struct Rig {
     cComm comm{lib, ticks};
     RecordingView view;
     RequestCycle cycle{comm, replyTimer, view, ticks};
-    MessageRecorder messages;
 
     Rig() {
         replyTimer.SetInterval(300);
@@ -79,9 +79,7 @@ private slots:
     void readWithPortClosedShowsMessageAndSendsNothing() {
         Rig rig;
         rig.Read(RequestCode::ReadModuleTemp);
-        QCOMPARE(rig.messages.size(), 1);
-        QCOMPARE(rig.messages[0].text, QStringLiteral("串口未打开!"));
-        QCOMPARE(rig.messages[0].icon, MsgIcon::Information);
+        QCOMPARE(rig.view.messages, QStringList{QStringLiteral("串口未打开!")});
         QVERIFY(rig.lib.written.isEmpty());
         QVERIFY(rig.view.monitor.isEmpty());
         // The request stays recorded and its field blank.
@@ -134,7 +132,7 @@ private slots:
         rig.Run(600);
         QVERIFY(rig.view.Received().isEmpty());
         QCOMPARE(rig.view.updates, blanks);
-        QVERIFY(rig.messages.isEmpty());
+        QVERIFY(rig.view.messages.isEmpty());
     }
 
     void burstsCloserThanTheReplyIntervalAreOneReply() {
@@ -291,7 +289,7 @@ private slots:
         rig.lib.writeResult = 0; // nothing left within the write timeout
         rig.Read(RequestCode::ReadCH1);
         QVERIFY(rig.view.monitor.isEmpty());
-        QVERIFY(rig.messages.isEmpty());
+        QVERIFY(rig.view.messages.isEmpty());
 
         // The adapter is pulled out: the write finds it gone and the port closed.
         rig.lib.writeResult.reset();
@@ -299,8 +297,7 @@ private slots:
         rig.Read(RequestCode::ReadCH1);
         QVERIFY(!rig.comm.PortOpen());
         QVERIFY(rig.view.monitor.isEmpty());
-        QCOMPARE(rig.messages.size(), 1);
-        QCOMPARE(rig.messages[0].text, QStringLiteral("串口未打开!"));
+        QCOMPARE(rig.view.messages, QStringList{QStringLiteral("串口未打开!")});
         QVERIFY(rig.lib.written.isEmpty());
     }
 };

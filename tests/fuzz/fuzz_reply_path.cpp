@@ -25,6 +25,7 @@ public:
     int entries = 0;
     int updates = 0;
     void AppendMonitor(const QString&) override { ++entries; }
+    void ShowMessage(const QString&) override {}
     void ApplyFieldUpdates(const std::vector<FieldUpdate>& u) override {
         updates += static_cast<int>(u.size());
     }

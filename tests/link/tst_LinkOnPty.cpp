@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 #include <termios.h>
 
 class TestLinkOnPty : public QObject {
@@ -25,6 +26,7 @@ private slots:
 private:
     PtyPair com1, com4;
     QTemporaryDir dir;
+    std::unique_ptr<QtSerialLibrary> library;
 };
 
 void TestLinkOnPty::initTestCase() {
@@ -32,13 +34,14 @@ void TestLinkOnPty::initTestCase() {
     // COM2 has no entry; COM3 names a device that does not exist.
     const QString ports =
         QStringList{com1.SlavePath(), "", dir.filePath("unplugged"), com4.SlavePath()}.join(',');
-    // Before anything asks for the default library, which reads it once.
     qputenv("QX57_PORTS", ports.toLocal8Bit());
+    // Built as the tool builds its own, from the environment.
+    library = std::make_unique<QtSerialLibrary>(PortSource::FromEnvironment());
 }
 
 void TestLinkOnPty::comPortListFollowsTheMap() {
     UiTimer timer;
-    cComm comm;
+    cComm comm(*library, DefaultTickCounter());
     comm.InitObject(&timer);
     std::vector<std::int32_t> list;
     QCOMPARE(comm.GetComPortList(list), 2);
@@ -66,7 +69,7 @@ void TestLinkOnPty::comPortListNeverGoesAbove100() {
 
 void TestLinkOnPty::frameGoesOutByteForByte() {
     UiTimer timer;
-    cComm comm;
+    cComm comm(*library, DefaultTickCounter());
     comm.InitObject(&timer);
     QCOMPARE(comm.OpenComm(1, 9600), 0);
     QVERIFY(timer.Enabled());
@@ -85,7 +88,7 @@ void TestLinkOnPty::frameGoesOutByteForByte() {
 
 void TestLinkOnPty::burstsSplitOnSilence() {
     UiTimer timer;
-    cComm comm;
+    cComm comm(*library, DefaultTickCounter());
     comm.InitObject(&timer);
     std::vector<ByteArray> bursts;
     // Fetch on OnComm as the window does, so each burst is seen as it ends.
