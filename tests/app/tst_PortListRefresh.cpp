@@ -22,6 +22,17 @@ QStringList Entries(const QComboBox* list) {
     return entries;
 }
 
+// A QX57_PORTS-style map of two numbers, each a link that can point at its
+// own pseudo-terminal (plugged in) or at nothing (pulled out).
+struct TwoPorts {
+    QTemporaryDir dir;
+    PtyPair lines[2];
+    QString Path(int com) const { return dir.filePath(QStringLiteral("com%1").arg(com)); }
+    bool PlugIn(int com) { return QFile::link(lines[com - 1].SlavePath(), Path(com)); }
+    bool PullOut(int com) { return QFile::remove(Path(com)); }
+    PortMap Map() const { return PortMap({Path(1), Path(2)}); }
+};
+
 } // namespace
 
 class TestPortListRefresh : public QObject {
@@ -39,26 +50,23 @@ class TestPortListRefresh : public QObject {
 
 private slots:
     void fixedListFollowsWhichDevicesExist() {
-        // QX57_PORTS-style map: COM2's path has no device yet.
-        QTemporaryDir dir;
-        const QString com1 = dir.filePath("com1"), com2 = dir.filePath("com2");
-        PtyPair first, second;
-        QVERIFY(QFile::link(first.SlavePath(), com1));
-        QtSerialLibrary library(PortMap({com1, com2}));
+        TwoPorts line; // COM2 has no device yet
+        QVERIFY(line.PlugIn(1));
+        QtSerialLibrary library(line.Map());
         frmMain window(library, DefaultTickCounter());
         QCOMPARE(Entries(ports(window)), QStringList{"COM1"});
 
-        QVERIFY(QFile::link(second.SlavePath(), com2)); // plugged in
+        QVERIFY(line.PlugIn(2));
         QCOMPARE(Look(window), (QStringList{"COM1", "COM2"}));
         QCOMPARE(ports(window)->currentText(), QString("COM1")); // stays chosen
-        QCOMPARE(ports(window)->itemData(1, Qt::ToolTipRole).toString(), com2);
+        QCOMPARE(ports(window)->itemData(1, Qt::ToolTipRole).toString(), line.Path(2));
 
         ports(window)->setCurrentIndex(1);
-        QVERIFY(QFile::remove(com1)); // pulled out
+        QVERIFY(line.PullOut(1));
         QCOMPARE(Look(window), QStringList{"COM2"});
         QCOMPARE(ports(window)->currentText(), QString("COM2"));
 
-        QVERIFY(QFile::remove(com2));
+        QVERIFY(line.PullOut(2));
         QCOMPARE(Look(window), QStringList());
         QCOMPARE(ports(window)->currentIndex(), -1);
     }
@@ -84,16 +92,14 @@ private slots:
     }
 
     void openPortKeepsTheList() {
-        QTemporaryDir dir;
-        const QString com1 = dir.filePath("com1"), com2 = dir.filePath("com2");
-        PtyPair first, second;
-        QVERIFY(QFile::link(first.SlavePath(), com1));
-        QtSerialLibrary library(PortMap({com1, com2}));
+        TwoPorts line;
+        QVERIFY(line.PlugIn(1));
+        QtSerialLibrary library(line.Map());
         frmMain window(library, DefaultTickCounter());
         window.findChild<QPushButton*>("cmdOpenPort")->click();
         QVERIFY(window.oComm()->PortOpen());
 
-        QVERIFY(QFile::link(second.SlavePath(), com2));
+        QVERIFY(line.PlugIn(2));
         QCOMPARE(Look(window), QStringList{"COM1"});
         window.findChild<QPushButton*>("cmdClosePort")->click();
         QCOMPARE(Look(window), (QStringList{"COM1", "COM2"}));
