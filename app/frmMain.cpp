@@ -278,9 +278,8 @@ void frmMain::ComboPort_DropDown() {
     if (!oComm_ || oComm_->PortOpen() || (autoFind_ && autoFind_->Running()))
         return;
     const QVariant chosen = ComboPort->currentData();
-    oComm_->RefreshPorts();
     std::vector<std::int32_t> ports;
-    const std::int32_t count = oComm_->GetComPortList(ports);
+    const std::int32_t count = oComm_->RefreshComPortList(ports);
     ReportDeniedPorts();
     ShowPorts(ports, count);
     // A chosen port that has gone leaves nothing chosen rather than another port.

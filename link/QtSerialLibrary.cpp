@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -280,6 +281,16 @@ int QtSerialLibrary::ClearInput(int port) {
 
 QString QtSerialLibrary::DevicePath(int port) const {
     return ports_.Map().Path(port);
+}
+
+bool QtSerialLibrary::DevicePresent(int port) const {
+    const QString path = ports_.Map().Path(port);
+#ifdef Q_OS_UNIX
+    // A device node, or a link to one; a link whose target has gone is not.
+    return !path.isEmpty() && QFileInfo::exists(path);
+#else
+    return !path.isEmpty(); // COMn names no file to look at
+#endif
 }
 
 void QtSerialLibrary::RefreshPorts() {

@@ -56,6 +56,7 @@ public:
     QString DevicePath(int port) const override;
     QString LastErrorText(int port) const override;
     void RefreshPorts() override;
+    bool DevicePresent(int port) const override;
 
 private:
     struct OpenPort {

@@ -46,6 +46,8 @@ public:
     // Why the last failed operation on COMn failed, as the system put it;
     // empty until one fails, and again after the next successful open.
     virtual QString LastErrorText(int port) const = 0;
+    // Whether COMn's device is there now, without opening it.
+    virtual bool DevicePresent(int port) const { return !DevicePath(port).isEmpty(); }
     // Looks again for ports that have come or gone since; COM numbers of
     // ports that stay do not change. Nothing happens while a port is open.
     virtual void RefreshPorts() {}

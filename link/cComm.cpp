@@ -43,22 +43,39 @@ void cComm::InitObject(UiTimer* oFrmTimer) {
 }
 
 std::int32_t cComm::GetComPortList(std::vector<std::int32_t>& outComPortList) {
-    outComPortList.assign(kMaxPortNumber, 0);
-    PortsDenied_.clear();
-    std::int32_t count = 0;
-    for (int j = 1; j <= kMaxPortNumber; ++j) {
-        const int result = library_.sio_open(j);
-        if (result == 0)
-            outComPortList[count++] = j;
-        else if (result == SerialLibrary::kAccessDenied)
-            PortsDenied_.push_back(j);
-        library_.sio_close(j);
-    }
-    return count;
+    return ListPorts(outComPortList, false);
 }
 
-void cComm::RefreshPorts() {
+std::int32_t cComm::RefreshComPortList(std::vector<std::int32_t>& outComPortList) {
     library_.RefreshPorts();
+    return ListPorts(outComPortList, true);
+}
+
+std::int32_t cComm::ListPorts(std::vector<std::int32_t>& outComPortList, bool trustListed) {
+    outComPortList.assign(kMaxPortNumber, 0);
+    PortsDenied_.clear();
+    std::map<std::int32_t, QString> listed;
+    std::int32_t count = 0;
+    for (int j = 1; j <= kMaxPortNumber; ++j) {
+        const QString device = library_.DevicePath(j);
+        const auto before = Listed_.find(j);
+        const bool known = trustListed && before != Listed_.end() && before->second == device;
+        int result = -1;
+        if (known) {
+            result = library_.DevicePresent(j) ? 0 : -1;
+        } else {
+            result = library_.sio_open(j);
+            library_.sio_close(j);
+        }
+        if (result == 0) {
+            outComPortList[count++] = j;
+            listed[j] = device;
+        } else if (result == SerialLibrary::kAccessDenied) {
+            PortsDenied_.push_back(j);
+        }
+    }
+    Listed_ = std::move(listed);
+    return count;
 }
 
 std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class SerialLibrary;
@@ -34,8 +35,10 @@ public:
     // The ports the last GetComPortList found present but not open to this
     // user for lack of rights.
     const std::vector<std::int32_t>& PortsDenied() const { return PortsDenied_; }
-    // Lets the serial layer look again for ports that have come or gone.
-    void RefreshPorts();
+    // GetComPortList once adapters may have come or gone: the serial layer
+    // looks again, and only devices not listed last time are opened to try
+    // them, so that the look stays quick while a person waits on it.
+    std::int32_t RefreshComPortList(std::vector<std::int32_t>& outComPortList);
     std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate);
     void CloseComm();
     // True when the whole frame went out within the write timeout.
@@ -75,6 +78,9 @@ private:
     };
 
     bool SetupPort();
+    // trustListed: a port listed last time on the same device counts as
+    // openable while the device is there, without opening it again.
+    std::int32_t ListPorts(std::vector<std::int32_t>& outComPortList, bool trustListed);
     void Poll();
     // Closes the port when a library result says its device has gone;
     // true if it had.
@@ -90,6 +96,8 @@ private:
     ByteArray DataBuff;
     std::int32_t DataLen_ = 0;
     std::vector<std::int32_t> PortsDenied_;
+    // The device of each port the last listing found open to us.
+    std::map<std::int32_t, QString> Listed_;
     PortStateRecord PortState;
     QPointer<UiTimer> oTimer;
 };
