@@ -12,9 +12,12 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 #include <cstdio>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 class TestPortPermission : public QObject {
     Q_OBJECT
@@ -45,20 +48,45 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[]) {
-    // Root may open any device whatever its mode: the check needs an
-    // ordinary user, so the suite's root drops to nobody for it.
-    if (::geteuid() == 0) {
-        std::vector<char*> args{const_cast<char*>("setpriv"), const_cast<char*>("--reuid=nobody"),
-                                const_cast<char*>("--regid=nogroup"),
-                                const_cast<char*>("--clear-groups")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        ::execvp("setpriv", args.data());
-        std::perror("setpriv");
-        return 1;
+// Root may open any device whatever its mode: the check needs an ordinary
+// user. Run as root (as the suite is in CI), the test forks and the child
+// becomes nobody before anything else starts; the parent passes its result on.
+// Forking rather than re-running the binary keeps it working from a build
+// folder that nobody may not enter.
+bool BecomeNobody(int& childStatus) {
+    if (::geteuid() != 0)
+        return true;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) {
+        std::fprintf(stderr, "no user nobody to run as\n");
+        childStatus = 1;
+        return false;
     }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+            ::setuid(nobody->pw_uid) != 0) {
+            std::perror("dropping to nobody");
+            ::_exit(1);
+        }
+        // A change of user makes the process undumpable, which would keep
+        // LeakSanitizer from inspecting it at exit under the sanitizer build.
+        ::prctl(PR_SET_DUMPABLE, 1);
+        return true;
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) {
+        childStatus = 1;
+        return false;
+    }
+    childStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return false;
+}
+
+int main(int argc, char* argv[]) {
+    int childStatus = 0;
+    if (!BecomeNobody(childStatus))
+        return childStatus;
     QApplication app(argc, argv);
     TestPortPermission test;
     return QTest::qExec(&test, argc, argv);
