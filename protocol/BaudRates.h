@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QStringList>
 #include <array>
 #include <optional>
 
@@ -31,8 +30,5 @@ constexpr std::optional<int> CodeOfRate(int rate) {
 }
 
 constexpr int kDefaultCode = *CodeOfRate(9600);
-
-// The rates as the window's lists show them: "300" ... "115200".
-QStringList RateTexts();
 
 } // namespace ModuleBaud
