@@ -252,10 +252,7 @@ void frmMain::FillPortList() {
     std::vector<std::int32_t> ports;
     const std::int32_t count = oComm_->GetComPortList(ports);
     ReportDeniedPorts();
-    // The closed list shows the chosen adapter's device too.
-    connect(ComboPort, &QComboBox::currentIndexChanged, this, [this](int index) {
-        ComboPort->setToolTip(ComboPort->itemData(index, Qt::ToolTipRole).toString());
-    });
+    connect(ComboPort, &QComboBox::currentIndexChanged, this, &frmMain::ShowChosenPath);
     connect(ComboPort, &PortList::AboutToOpen, this, &frmMain::ComboPort_DropDown);
     if (count <= 0) {
         ::ShowMessage(QStringLiteral("未发现串口!"), MsgIcon::Information, QStringLiteral("警告"));
@@ -263,6 +260,14 @@ void frmMain::FillPortList() {
     }
     ShowPorts(ports, count);
     ComboPort->setCurrentIndex(PortSettings::ReadPosition("ComPort", ComboPort->count()));
+    ShowChosenPath();
+}
+
+void frmMain::ShowChosenPath() {
+    // The closed list shows the chosen adapter's device too. Filling the list
+    // selects its first entry before that entry has its path, so this runs
+    // again once the list is complete.
+    ComboPort->setToolTip(ComboPort->currentData(Qt::ToolTipRole).toString());
 }
 
 void frmMain::ShowPorts(const std::vector<std::int32_t>& ports, std::int32_t count) {
@@ -284,6 +289,7 @@ void frmMain::ComboPort_DropDown() {
     ShowPorts(ports, count);
     // A chosen port that has gone leaves nothing chosen rather than another port.
     ComboPort->setCurrentIndex(chosen.isValid() ? ComboPort->findData(chosen) : -1);
+    ShowChosenPath();
 }
 
 void frmMain::ReportDeniedPorts() {

@@ -66,6 +66,7 @@ private:
     void Load(SerialLibrary& library, TickCounter& ticks);
     void FillPortList();
     void ShowPorts(const std::vector<std::int32_t>& ports, std::int32_t count);
+    void ShowChosenPath();
     // The port list is opening: adapters may have come or gone since.
     void ComboPort_DropDown();
     // Says once per device that the user lacks the rights to open it.

@@ -55,6 +55,7 @@ private slots:
         QtSerialLibrary library(line.Map());
         frmMain window(library, DefaultTickCounter());
         QCOMPARE(Entries(ports(window)), QStringList{"COM1"});
+        QCOMPARE(ports(window)->toolTip(), line.Path(1)); // the closed list names its device
 
         QVERIFY(line.PlugIn(2));
         QCOMPARE(Look(window), (QStringList{"COM1", "COM2"}));
@@ -65,6 +66,7 @@ private slots:
         QVERIFY(line.PullOut(1));
         QCOMPARE(Look(window), QStringList{"COM2"});
         QCOMPARE(ports(window)->currentText(), QString("COM2"));
+        QCOMPARE(ports(window)->toolTip(), line.Path(2));
 
         QVERIFY(line.PullOut(2));
         QCOMPARE(Look(window), QStringList());
