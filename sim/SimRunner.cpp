@@ -177,6 +177,7 @@ void SimRunner::Respond(const ByteArray& request, std::int64_t firstByteUs) {
                                                : QStringLiteral("故障 flood: 线路被占, 不应答"));
         return;
     }
+    model_.SetClock(NowUs() / 1000);
     const ModuleAnswer answer = faults_.echo ? ModuleAnswer{request, {}} : model_.Answer(request);
     if (answer.reply.empty())
         return;
@@ -301,6 +302,8 @@ void SimRunner::ReadControl(bool force) {
 }
 
 void SimRunner::ApplyFaults(const FaultSet& next) {
+    model_.SetClock(NowUs() / 1000);
+    model_.SetSlowDrift(next.drift);
     model_.SetOpenSensor(0, next.openSensor[0]);
     model_.SetOpenSensor(1, next.openSensor[1]);
     if (next.unplug && link_.IsOpen()) {
