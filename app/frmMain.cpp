@@ -11,6 +11,7 @@
 #include "ThermocoupleTypes.h"
 #include "TickCounter.h"
 #include "TrafficMonitor.h"
+#include "TrendLink.h"
 #include "Twips.h"
 #include "cComm.h"
 
@@ -114,6 +115,7 @@ frmMain::frmMain(SerialLibrary& library, TickCounter& ticks, UiTimer::Mode timer
                  QWidget* parent)
     : QWidget(parent), timerPCComm(timerMode), Timer1(timerMode) {
     InstallFontSubstitutions();
+    trend_ = std::make_unique<TrendLink>(*this);
     BuildControls();
     Load(library, ticks);
 }
@@ -471,6 +473,11 @@ void frmMain::ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) {
         else if (const auto list = lists.find(update.field); list != lists.end())
             SelectPosition(list->second, update.listPosition);
     }
+    trend_->TakeReadings(updates);
+}
+
+void frmMain::ShowTrendWindow() {
+    trend_->ShowWindow();
 }
 
 void frmMain::ShowMessage(const QString& text) {
@@ -507,6 +514,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::Unload() {
+    trend_->CloseWindow();
     if (!oComm_)
         return;
     oComm_->CloseComm();

@@ -20,6 +20,7 @@ class QPushButton;
 class SerialLibrary;
 class TickCounter;
 class TrafficMonitor;
+class TrendLink;
 class cComm;
 
 // The tool's working window: the port panel, the device frames, the traffic
@@ -42,6 +43,11 @@ public:
     bool AllowMonitor() const;
     // The port object, null once the window has unloaded.
     cComm* oComm() const { return oComm_.get(); }
+
+    // The trend window "温度曲线"; a second call brings it to the front.
+    // Every decoded reply's temperatures go into its model (Trend()).
+    Q_INVOKABLE void ShowTrendWindow();
+    TrendLink& Trend() const { return *trend_; }
 
     // Enables the port list, "打开", "关闭" and "自动查找" from the port's state.
     void SetButtonState();
@@ -94,6 +100,7 @@ private:
     std::unique_ptr<TrafficMonitor> monitor_;
     // Auto-find; holds the detection engine (oAC) while a search runs.
     std::unique_ptr<AutoFind> autoFind_;
+    std::unique_ptr<TrendLink> trend_;
     // Devices already named in the monitor as not open to this user.
     QSet<QString> deniedReported_;
 
