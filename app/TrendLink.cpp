@@ -34,6 +34,10 @@ void TrendLink::ShowWindow() {
     window_->activateWindow();
 }
 
+TrendWindow* TrendLink::Window() const {
+    return window_.data();
+}
+
 void TrendLink::CloseWindow() {
     if (window_)
         window_->close();

@@ -33,7 +33,7 @@ public:
 
     TrendModel& Model() { return model_; }
     // Null until first shown.
-    TrendWindow* Window() const { return window_; }
+    TrendWindow* Window() const;
 
 private:
     QWidget& owner_;

@@ -7,7 +7,6 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -19,6 +18,7 @@ constexpr int kRightMargin = 12;
 constexpr int kTopMargin = 26;
 constexpr int kBottomMargin = 24;
 constexpr int kMarkerHalf = 4;
+constexpr int kCurvePen = 2;
 // A view shorter than this (everything, early on) is drawn as this long.
 constexpr qint64 kShortestViewMs = 60'000;
 
@@ -40,6 +40,12 @@ qint64 TimeStep(qint64 lengthMs, int widthPx, int minPx) {
         if (lengthMs / step * minPx <= widthPx)
             return step;
     return kSteps[std::size(kSteps) - 1];
+}
+
+// The sensor-break marker: a cross in the current pen.
+void DrawCross(QPainter& p, const QPointF& m) {
+    p.drawLine(m + QPointF(-kMarkerHalf, -kMarkerHalf), m + QPointF(kMarkerHalf, kMarkerHalf));
+    p.drawLine(m + QPointF(-kMarkerHalf, kMarkerHalf), m + QPointF(kMarkerHalf, -kMarkerHalf));
 }
 
 } // namespace
@@ -175,9 +181,7 @@ void TrendPlot::DrawLegend(QPainter& p, const QRect& band) const {
     }
     // The break marker, once, so the technician knows what it means.
     p.setPen(QPen(Qt::black, 1.5));
-    const QPoint m(x + 6, band.center().y());
-    p.drawLine(m + QPoint(-kMarkerHalf, -kMarkerHalf), m + QPoint(kMarkerHalf, kMarkerHalf));
-    p.drawLine(m + QPoint(-kMarkerHalf, kMarkerHalf), m + QPoint(kMarkerHalf, -kMarkerHalf));
+    DrawCross(p, QPointF(x + 6, band.center().y()));
     p.drawText(QRect(x + 16, band.top(), band.right() - x - 16, band.height()),
                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("传感器断线"));
 }
@@ -213,7 +217,9 @@ void TrendPlot::DrawCurve(QPainter& p, const Frame& frame, const PlotCurve& curv
         return a.bottom() - (Degrees(tenths) - scale.low) / (scale.high - scale.low) * a.height();
     };
     const QColor color = SeriesColor(series);
-    QPainterPath path;
+    // Plain line segments: far cheaper to draw than one path of many pieces.
+    std::vector<QLineF> lines;
+    lines.reserve(2 * curve.columns.size() + 2);
     std::optional<QPointF> last; // where the curve stands, while it is whole
     if (curve.before)
         last = QPointF(xOfTime(curve.before->timeMs), yOf(curve.before->tenths));
@@ -222,13 +228,9 @@ void TrendPlot::DrawCurve(QPainter& p, const Frame& frame, const PlotCurve& curv
     for (const PlotColumn& c : curve.columns) {
         const double x = a.left() + c.column + 0.5;
         if (c.first) {
-            const QPointF start(x, yOf(*c.first));
-            if (c.joinsPrevious && last) {
-                path.moveTo(*last);
-                path.lineTo(start);
-            }
-            path.moveTo(x, yOf(*c.minimum));
-            path.lineTo(x, yOf(*c.maximum));
+            if (c.joinsPrevious && last)
+                lines.emplace_back(*last, QPointF(x, yOf(*c.first)));
+            lines.emplace_back(x, yOf(*c.minimum), x, yOf(*c.maximum));
             last = QPointF(x, yOf(*c.last));
             inBreak = false;
         }
@@ -243,16 +245,14 @@ void TrendPlot::DrawCurve(QPainter& p, const Frame& frame, const PlotCurve& curv
     // A lone reading is a short dash, so it shows.
     if (curve.columns.size() == 1 && curve.columns.front().first && !curve.before) {
         const PlotColumn& c = curve.columns.front();
-        path.moveTo(a.left() + c.column - 2, yOf(*c.first));
-        path.lineTo(a.left() + c.column + 3, yOf(*c.first));
+        lines.emplace_back(a.left() + c.column - 2, yOf(*c.first), a.left() + c.column + 3,
+                           yOf(*c.first));
     }
-    p.setPen(QPen(color, 1.5));
-    p.drawPath(path);
+    p.setPen(QPen(color, kCurvePen));
+    p.drawLines(lines.data(), static_cast<int>(lines.size()));
     p.setPen(QPen(color, 2));
-    for (const QPointF& m : marks) {
-        p.drawLine(m + QPointF(-kMarkerHalf, -kMarkerHalf), m + QPointF(kMarkerHalf, kMarkerHalf));
-        p.drawLine(m + QPointF(-kMarkerHalf, kMarkerHalf), m + QPointF(kMarkerHalf, -kMarkerHalf));
-    }
+    for (const QPointF& m : marks)
+        DrawCross(p, m);
 }
 
 QString TrendPlot::TextAt(int x) const {

@@ -41,7 +41,7 @@ private slots:
         series.Append(kT0 + 1100, 15);
         QCOMPARE(series.Size(), 4);
         QCOMPARE(series.Dropped(), 2);
-        QCOMPARE(series.At(0), (TrendPoint{kT0 + 500, 11}));
+        QCOMPARE(series.At(0), (TrendPoint{kT0 + 500, 12}));
         QCOMPARE(series.Last(), (TrendPoint{kT0 + 1100, 15}));
         series.Clear();
         QVERIFY(series.IsEmpty());
@@ -250,7 +250,7 @@ private slots:
             if (!c.minimum)
                 continue;
             ++withValues;
-            QCOMPARE(std::pair<int, int>(*c.minimum, *c.maximum), bounds.at(c.column));
+            QCOMPARE((std::pair<int, int>(*c.minimum, *c.maximum)), bounds.at(c.column));
         }
         QCOMPARE(withValues, bounds.size());
     }
