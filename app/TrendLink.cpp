@@ -2,6 +2,7 @@
 
 #include "FieldFeed.h"
 #include "TrendWindow.h"
+#include "Twips.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -25,8 +26,10 @@ void TrendLink::TakeReadings(const std::vector<FieldUpdate>& updates) {
 }
 
 void TrendLink::ShowWindow() {
-    if (!window_)
+    if (!window_) {
         window_ = new TrendWindow(model_, &owner_);
+        CentreOnScreen(*window_);
+    }
     if (window_->isMinimized())
         window_->showNormal();
     window_->show();

@@ -6,6 +6,7 @@
 #include "TrendCsv.h"
 #include "TrendPlot.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -214,7 +215,10 @@ void TrendWindow::SaveData() {
                                  QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
+    // A week of readings takes seconds to write.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString why = TrendCsv::Save(model_, path);
+    QApplication::restoreOverrideCursor();
     if (!why.isEmpty())
         return SaveFailed(QStringLiteral("保存数据"), path, why);
     status_->setText(QStringLiteral("数据已保存: ") + QDir::toNativeSeparators(path));
