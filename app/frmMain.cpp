@@ -11,6 +11,7 @@
 #include "ThermocoupleTypes.h"
 #include "TickCounter.h"
 #include "TrafficMonitor.h"
+#include "TrendLink.h"
 #include "Twips.h"
 #include "WrittenValues.h"
 #include "cComm.h"
@@ -115,6 +116,7 @@ frmMain::frmMain(SerialLibrary& library, TickCounter& ticks, UiTimer::Mode timer
                  QWidget* parent)
     : QWidget(parent), timerPCComm(timerMode), Timer1(timerMode) {
     InstallFontSubstitutions();
+    trend_ = std::make_unique<TrendLink>(*this);
     BuildControls();
     Load(library, ticks);
 }
@@ -521,6 +523,11 @@ void frmMain::ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) {
         else if (auto* list = qobject_cast<QComboBox*>(control))
             SelectPosition(list, update.listPosition); // bt's guard shows code 8 as "9600"
     }
+    trend_->TakeReadings(updates);
+}
+
+void frmMain::ShowTrendWindow() {
+    trend_->ShowWindow();
 }
 
 void frmMain::ShowMessage(const QString& text) {
@@ -559,6 +566,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::Unload() {
+    trend_->CloseWindow();
     if (!oComm_)
         return;
     oComm_->CloseComm();

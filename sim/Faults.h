@@ -22,6 +22,7 @@ struct FaultSet {
     std::optional<int> splitGapMs;          // answer in two parts with this gap
     std::optional<int> delayMs;             // extra wait before answering
     std::array<bool, 2> openSensor{false, false};
+    bool drift = false; // temperatures move slowly over minutes, from now on
 
     bool operator==(const FaultSet&) const = default;
 };

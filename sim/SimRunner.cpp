@@ -186,6 +186,7 @@ void SimRunner::Respond(const ByteArray& request, std::int64_t firstByteUs) {
         log_.Note(LogTag::Info, QStringLiteral("故障 miss-write: 写请求不执行, 不应答"));
         return;
     }
+    model_.SetClock(NowUs() / 1000);
     const ModuleAnswer answer = faults_.echo ? ModuleAnswer{request, {}} : model_.Answer(request);
     if (answer.reply.empty())
         return;
@@ -310,6 +311,8 @@ void SimRunner::ReadControl(bool force) {
 }
 
 void SimRunner::ApplyFaults(const FaultSet& next) {
+    model_.SetClock(NowUs() / 1000);
+    model_.SetSlowDrift(next.drift);
     model_.SetOpenSensor(0, next.openSensor[0]);
     model_.SetOpenSensor(1, next.openSensor[1]);
     if (next.unplug && link_.IsOpen()) {
