@@ -21,6 +21,13 @@ bool TakeValue(const QStringList& words, qsizetype& i, QString& value, QString& 
     return true;
 }
 
+// "-2" and "-0.5" are values (a negative offset), not options.
+bool IsNumber(const QString& word) {
+    bool number = false;
+    word.toDouble(&number);
+    return number;
+}
+
 } // namespace
 
 std::optional<CtlOptions> ParseCtlOptions(const QStringList& words, QString& error) {
@@ -71,7 +78,7 @@ std::optional<CtlOptions> ParseCtlOptions(const QStringList& words, QString& err
                 return std::nullopt;
             }
             options.intervalMs = static_cast<int>(std::lround(seconds * 1000));
-        } else if (word.startsWith(u'-') && word.size() > 1) {
+        } else if (word.startsWith(u'-') && word.size() > 1 && !IsNumber(word)) {
             error = QStringLiteral("未知选项: %1").arg(word);
             return std::nullopt;
         } else {

@@ -20,7 +20,9 @@ class FindView : public AutoFindView {
 public:
     FindView(const Output& out, QEventLoop& loop) : out_(out), loop_(loop) {}
 
-    void AppendMonitor(const QString& text) override { out_.Message(text); }
+    void AppendMonitor(const QString& text) override {
+        out_.Message(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
     void BlankFieldsForSearch() override {}
     void SetAutoFindEnabled(bool enabled) override {
         if (enabled) // the search is over

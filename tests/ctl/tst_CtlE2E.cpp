@@ -3,6 +3,7 @@
 #include "SimProcess.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSerialPort>
@@ -106,7 +107,7 @@ void TestCtlE2E::readAllAsJsonLines() {
     QCOMPARE(run.out.size(), 1);
     const QJsonObject all = JsonLine(run.out[0]);
     QCOMPARE(all.value("ch1").toDouble(), 25.8);
-    QCOMPARE(all.value("ch2").toDouble(), -3.5);
+    QCOMPARE(all.value("ch2").toDouble(), -4.0); // with its offset
     QCOMPARE(all.value("module_temp").toDouble(), 31.5);
     QCOMPARE(all.value("ch1_offset").toDouble(), 0.0);
     QCOMPARE(all.value("ch2_offset").toDouble(), -0.5);
@@ -201,7 +202,7 @@ void TestCtlE2E::setRefusesWhatTheWindowRefuses() {
     QCOMPARE(run.exit, 2);
     QCOMPARE(run.err.value(0), message);
     // Nothing went out.
-    QCOMPARE(sim.WaitForLine(QStringLiteral("听到"), 300), -1);
+    QCOMPARE(sim.WaitForLine(QStringLiteral("收到 "), 300), -1);
 }
 
 void TestCtlE2E::setBaudSaysWhereTheModuleAnswers() {
