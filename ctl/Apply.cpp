@@ -25,8 +25,8 @@ const std::map<QString, QString>& ProfileKeys() {
 }
 
 // Every value a profile can name, read back after the writes.
-const std::int32_t kReadBack[] = {RequestCode::ReadBothTypes, RequestCode::ReadBothOffsets,
-                                  RequestCode::ReadStation, RequestCode::ReadBaud};
+const RequestCode kReadBack[] = {RequestCode::ReadBothTypes, RequestCode::ReadBothOffsets,
+                                 RequestCode::ReadStation, RequestCode::ReadBaud};
 
 // How often --each asks whether a module is on the line.
 constexpr int kBenchProbeMs = 300;
@@ -99,7 +99,7 @@ CtlSession::ApplyResult CtlSession::ApplyOnce(const std::vector<Setting>& settin
         if (setting.rate != 0 && (result.exit = OpenLine(setting.rate)))
             return result;
     }
-    for (const std::int32_t code : kReadBack) {
+    for (const RequestCode code : kReadBack) {
         int exit = 0;
         const auto read = ReadRequestValues(code, exit);
         if (!read) {

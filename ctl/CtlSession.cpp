@@ -16,14 +16,14 @@ constexpr int kLastPort = 100;
 
 struct ReadChoice {
     const char* what;
-    std::vector<std::int32_t> codes;
+    std::vector<RequestCode> codes;
 };
 
 const std::vector<ReadChoice>& ReadChoices() {
-    using namespace RequestCode;
+    using enum RequestCode;
     static const std::vector<ReadChoice> choices{
-        {"ch1", {ReadCH1}},
-        {"ch2", {ReadCH2}},
+        {"ch1", {ReadCh1}},
+        {"ch2", {ReadCh2}},
         {"temps", {ReadBothTemps}},
         {"module-temp", {ReadModuleTemp}},
         {"offsets", {ReadBothOffsets}},
@@ -186,7 +186,7 @@ int CtlSession::Failed(const ModuleLine::Exchange& exchange) {
     return ExitCode::kNoAnswer;
 }
 
-std::optional<std::vector<FieldValue>> CtlSession::ReadRequestValues(std::int32_t code, int& exit) {
+std::optional<std::vector<FieldValue>> CtlSession::ReadRequestValues(RequestCode code, int& exit) {
     const ReadRequest* request = FindReadRequest(code);
     const auto frame = CompleteFrame(request->commandText);
     const ModuleLine::Exchange exchange = line_->Transact(*frame);
@@ -223,7 +223,7 @@ int CtlSession::Read(const QString& what) {
     if (const int exit = OpenLine(options_.baud))
         return exit;
     std::vector<FieldValue> values;
-    for (const std::int32_t code : choice->codes) {
+    for (const RequestCode code : choice->codes) {
         int exit = 0;
         const auto read = ReadRequestValues(code, exit);
         if (!read)

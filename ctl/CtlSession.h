@@ -36,7 +36,7 @@ private:
     int OpenLine(int rate, bool quiet = false);
     // One read request; the values, or nullopt with `exit` set and the
     // failure told.
-    std::optional<std::vector<FieldValue>> ReadRequestValues(std::int32_t code, int& exit);
+    std::optional<std::vector<FieldValue>> ReadRequestValues(RequestCode code, int& exit);
     // A write; 0, or the failure told and its exit status.
     int Write(const QString& commandText, const QString& label);
     // Tells why an exchange brought no answer and gives the exit status.

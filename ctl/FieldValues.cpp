@@ -16,15 +16,15 @@ struct FieldName {
 
 const std::vector<FieldName>& Names() {
     static const std::vector<FieldName> names{
-        {Field::CH1, "ch1", QStringLiteral("通道1温度"), true},
-        {Field::CH2, "ch2", QStringLiteral("通道2温度"), true},
-        {Field::NtcTemp, "module_temp", QStringLiteral("模块温度"), true},
-        {Field::just1, "ch1_offset", QStringLiteral("通道1偏移"), true},
-        {Field::just2, "ch2_offset", QStringLiteral("通道2偏移"), true},
-        {Field::Array_type_CH1, "ch1_type", QStringLiteral("通道1类型"), false},
-        {Field::Array_type_CH2, "ch2_type", QStringLiteral("通道2类型"), false},
-        {Field::fhGPRSaddr, "station", QStringLiteral("站地址"), false},
-        {Field::bt, "baud", QStringLiteral("波特率"), false},
+        {Field::Ch1Temperature, "ch1", QStringLiteral("通道1温度"), true},
+        {Field::Ch2Temperature, "ch2", QStringLiteral("通道2温度"), true},
+        {Field::ModuleTemperature, "module_temp", QStringLiteral("模块温度"), true},
+        {Field::Ch1Offset, "ch1_offset", QStringLiteral("通道1偏移"), true},
+        {Field::Ch2Offset, "ch2_offset", QStringLiteral("通道2偏移"), true},
+        {Field::Ch1Type, "ch1_type", QStringLiteral("通道1类型"), false},
+        {Field::Ch2Type, "ch2_type", QStringLiteral("通道2类型"), false},
+        {Field::StationAddress, "station", QStringLiteral("站地址"), false},
+        {Field::ModuleBaud, "baud", QStringLiteral("波特率"), false},
     };
     return names;
 }
@@ -40,11 +40,11 @@ const QString kUnknown = QStringLiteral("未知");
 FieldValue ValueOf(Field field, const FieldUpdate* update) {
     if (!update) // a list position the list does not hold
         return {field, kUnknown, QJsonValue::Null};
-    if (field == Field::bt) {
+    if (field == Field::ModuleBaud) {
         const int rate = ModuleBaud::RateOfCode(update->listPosition).value_or(0);
         return {field, QString::number(rate), rate};
     }
-    if (field == Field::Array_type_CH1 || field == Field::Array_type_CH2) {
+    if (field == Field::Ch1Type || field == Field::Ch2Type) {
         const QString letter =
             ThermocoupleType::LetterOfCode(update->listPosition).value_or(kUnknown);
         return {field, letter, letter};

@@ -28,7 +28,7 @@ public:
         if (enabled) // the search is over
             loop_.quit();
     }
-    void SetPendingCmd(std::int32_t) override {}
+    void SetPendingCmd(RequestCode) override {}
     void SelectPortByName(const QString& name) override { port = name; }
     void SelectBaudrate(std::int32_t baudrate) override { rate = baudrate; }
 

@@ -17,10 +17,11 @@ std::optional<Setting> Offset(int channel, const QString& value, QString& refusa
         refusal = kInvalidNumber;
         return std::nullopt;
     }
-    return Setting{
-        QStringLiteral("ch%1-offset").arg(channel), channel == 1 ? Field::just1 : Field::just2,
-        channel == 1 ? RequestCode::ReadOffsetCH1 : RequestCode::ReadOffsetCH2,
-        WriteOffsetCommand(channel, *tenths), DecimalText(static_cast<std::int16_t>(*tenths))};
+    return Setting{QStringLiteral("ch%1-offset").arg(channel),
+                   channel == 1 ? Field::Ch1Offset : Field::Ch2Offset,
+                   channel == 1 ? RequestCode::ReadOffsetCh1 : RequestCode::ReadOffsetCh2,
+                   WriteOffsetCommand(channel, *tenths),
+                   DecimalText(static_cast<std::int16_t>(*tenths))};
 }
 
 std::optional<Setting> Type(int channel, const QString& value, QString& refusal) {
@@ -31,8 +32,8 @@ std::optional<Setting> Type(int channel, const QString& value, QString& refusal)
         return std::nullopt;
     }
     return Setting{QStringLiteral("ch%1-type").arg(channel),
-                   channel == 1 ? Field::Array_type_CH1 : Field::Array_type_CH2,
-                   channel == 1 ? RequestCode::ReadTypeCH1 : RequestCode::ReadTypeCH2,
+                   channel == 1 ? Field::Ch1Type : Field::Ch2Type,
+                   channel == 1 ? RequestCode::ReadTypeCh1 : RequestCode::ReadTypeCh2,
                    WriteTypeCommand(channel, *code), *ThermocoupleType::LetterOfCode(*code)};
 }
 
@@ -42,7 +43,7 @@ std::optional<Setting> Station(const QString& value, QString& refusal) {
         refusal = kInvalidNumber;
         return std::nullopt;
     }
-    return Setting{QStringLiteral("station"), Field::fhGPRSaddr, RequestCode::ReadStation,
+    return Setting{QStringLiteral("station"), Field::StationAddress, RequestCode::ReadStation,
                    WriteStationCommand(*address), QString::number(*address)};
 }
 
@@ -59,7 +60,7 @@ std::optional<Setting> Baud(const QString& value, QString& refusal) {
         refusal = kNo43000;
         return std::nullopt;
     }
-    Setting setting{QStringLiteral("baud"), Field::bt, RequestCode::ReadBaud,
+    Setting setting{QStringLiteral("baud"), Field::ModuleBaud, RequestCode::ReadBaud,
                     WriteBaudCommand(*code), QString::number(rate)};
     setting.rate = rate;
     return setting;

@@ -10,12 +10,12 @@
 // One value to write, as the window's "设置" buttons build it, and how to
 // tell whether it took.
 struct Setting {
-    QString what;          // "ch1-offset", "ch2-type", "station", "baud", ...
-    Field field;           // where its read-back lands
-    std::int32_t readCode; // the read that reads it back
-    QString commandText;   // the write, no CRC
-    QString expected;      // the read-back value's text when it took
-    int rate = 0;          // "baud": the new rate
+    QString what;         // "ch1-offset", "ch2-type", "station", "baud", ...
+    Field field;          // where its read-back lands
+    RequestCode readCode; // the read that reads it back
+    QString commandText;  // the write, no CRC
+    QString expected;     // the read-back value's text when it took
+    int rate = 0;         // "baud": the new rate
 };
 
 // The WHATs of `qx57ctl set`, in the order a profile writes them (baud last).

@@ -25,7 +25,7 @@ int CtlSession::Watch() {
         return exit;
     if (options_.csv && !out_.Json())
         out_.Line(TrendCsv::Header());
-    const Field fields[] = {Field::CH1, Field::CH2, Field::NtcTemp};
+    const Field fields[] = {Field::Ch1Temperature, Field::Ch2Temperature, Field::ModuleTemperature};
     QElapsedTimer clock;
     clock.start();
     for (qint64 due = 0; !StopSignals::Pending(); due += options_.intervalMs) {
@@ -35,7 +35,7 @@ int CtlSession::Watch() {
         const QDateTime time = QDateTime::currentDateTime();
         // A reading the module did not give stays empty; the watch goes on.
         std::vector<FieldValue> values;
-        for (const std::int32_t code : {RequestCode::ReadBothTemps, RequestCode::ReadModuleTemp}) {
+        for (const RequestCode code : {RequestCode::ReadBothTemps, RequestCode::ReadModuleTemp}) {
             int exit = 0;
             const auto read = ReadRequestValues(code, exit);
             if (exit == ExitCode::kPortError)
@@ -53,8 +53,9 @@ int CtlSession::Watch() {
             }
             out_.Object(object);
         } else if (options_.csv) {
-            out_.Line(TrendCsv::Row(time, TextOf(values, Field::CH1), TextOf(values, Field::CH2),
-                                    TextOf(values, Field::NtcTemp)));
+            out_.Line(TrendCsv::Row(time, TextOf(values, Field::Ch1Temperature),
+                                    TextOf(values, Field::Ch2Temperature),
+                                    TextOf(values, Field::ModuleTemperature)));
         } else {
             QStringList parts{time.toString(Qt::ISODateWithMs)};
             for (const Field field : fields) {
