@@ -2,14 +2,18 @@
 #include "CtlRun.h"
 #include "SimProcess.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSerialPort>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +64,7 @@ private slots:
     void setRefusesWhatTheWindowRefuses();
     void setBaudSaysWhereTheModuleAnswers();
     void exitCodes();
+    void noPermissionGivesTheDialoutHint();
     void portLostMidCommand();
     void fieldFaults_data();
     void fieldFaults();
@@ -263,6 +268,32 @@ void TestCtlE2E::exitCodes() {
     run = RunCtl({"--port", port, "read", "ch1"});
     QCOMPARE(run.exit, 4);
     QVERIFY2(run.err.value(0).contains(port), qPrintable(run.Text()));
+}
+
+void TestCtlE2E::noPermissionGivesTheDialoutHint() {
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("needs root and setpriv to run qx57ctl as a user outside dialout");
+    SimProcess sim(kModule);
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    // The pseudo-terminal itself (root's, mode 0620) and a copy of the
+    // program where nobody may run it.
+    const QString device = QFileInfo(sim.LinkPath()).canonicalFilePath();
+    QTemporaryDir dir(QDir::tempPath() + "/qx57ctl-XXXXXX");
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther);
+    const QString program = dir.filePath("qx57ctl");
+    QVERIFY(QFile::copy(CtlProgram(), program));
+    QProcess run;
+    run.setProcessEnvironment(CtlEnvironment({}));
+    run.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", program, "--port",
+                          device, "read", "ch1"});
+    QVERIFY(run.waitForFinished(20000));
+    QCOMPARE(run.exitCode(), 4);
+    QCOMPARE(
+        Lines(run.readAllStandardError()).value(0),
+        "无权打开串口 " + device +
+            ": 请将当前用户加入 dialout 组(sudo usermod -aG dialout $USER), 然后注销并重新登录");
 }
 
 void TestCtlE2E::portLostMidCommand() {

@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     rig.replyTimer.Fire();
 
-    const bool valid = code != -1 && !burst.empty() &&
+    const bool valid = code != RequestCode::AutoDetect && !burst.empty() &&
                        burst.size() <= static_cast<std::size_t>(cComm::kDataBuffSize) &&
                        CheckCRC(burst, static_cast<int>(burst.size()));
     if (rig.view.entries != (valid ? 1 : 0))
