@@ -66,6 +66,8 @@ int CtlSession::Apply(const QString& profile) {
             out_.Message(QStringLiteral("%1 = %2: %3").arg(what, value->second, refusal));
             return ExitCode::kUsage;
         }
+        if (!PortCanFollow(*setting))
+            return ExitCode::kPortError;
         settings.push_back(*setting);
     }
     if (settings.empty()) {

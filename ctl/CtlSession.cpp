@@ -2,12 +2,15 @@
 
 #include "ExitCode.h"
 #include "FrameCodec.h"
+#include "LineSettings.h"
 #include "PortMessages.h"
 #include "QtSerialLibrary.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -53,38 +56,38 @@ CtlSession::~CtlSession() {
 }
 
 int CtlSession::Run() {
-    const QString& command = options_.command;
-    const QStringList& args = options_.args;
+    struct Command {
+        const char* name;
+        qsizetype words;
+        std::function<int(const QStringList&)> run;
+    };
+    const Command commands[]{
+        {"read", 1, [this](const QStringList& a) { return Read(a[0]); }},
+        {"set", 2, [this](const QStringList& a) { return Set(a[0], a[1]); }},
+        {"find", 0, [this](const QStringList&) { return Find(); }},
+        {"apply", 1, [this](const QStringList& a) { return Apply(a[0]); }},
+        {"watch", 0, [this](const QStringList&) { return Watch(); }},
+    };
     const auto usage = [this](const QString& text) {
         out_.Message(text);
         out_.Message(QStringLiteral("用 qx57ctl --help 查看用法."));
         return ExitCode::kUsage;
     };
-    if (command.isEmpty())
+    const QString& name = options_.command;
+    if (name.isEmpty())
         return usage(QStringLiteral("缺少命令"));
-    const bool known = command == QLatin1String("read") || command == QLatin1String("set") ||
-                       command == QLatin1String("find") || command == QLatin1String("apply") ||
-                       command == QLatin1String("watch");
-    if (!known)
-        return usage(QStringLiteral("未知命令: %1").arg(command));
-    const int wanted = command == QLatin1String("set")                                         ? 2
-                       : command == QLatin1String("read") || command == QLatin1String("apply") ? 1
-                                                                                               : 0;
-    if (args.size() != wanted)
-        return usage(QStringLiteral("命令 %1 需要 %2 个参数").arg(command).arg(wanted));
-    if (options_.each && command != QLatin1String("apply"))
+    const auto command =
+        std::find_if(std::begin(commands), std::end(commands),
+                     [&](const Command& c) { return name == QLatin1String(c.name); });
+    if (command == std::end(commands))
+        return usage(QStringLiteral("未知命令: %1").arg(name));
+    if (options_.args.size() != command->words)
+        return usage(QStringLiteral("命令 %1 需要 %2 个参数").arg(name).arg(command->words));
+    if (options_.each && name != QLatin1String("apply"))
         return usage(QStringLiteral("--each 只用于 apply"));
-    if (options_.csv && command != QLatin1String("watch"))
+    if (options_.csv && name != QLatin1String("watch"))
         return usage(QStringLiteral("--csv 只用于 watch"));
-    if (command == QLatin1String("find"))
-        return Find();
-    if (command == QLatin1String("read"))
-        return Read(args[0]);
-    if (command == QLatin1String("set"))
-        return Set(args[0], args[1]);
-    if (command == QLatin1String("apply"))
-        return Apply(args[0]);
-    return Watch();
+    return command->run(options_.args);
 }
 
 int CtlSession::ChoosePort() {
@@ -242,6 +245,14 @@ int CtlSession::Read(const QString& what) {
     return ExitCode::kSuccess;
 }
 
+bool CtlSession::PortCanFollow(const Setting& setting) const {
+    // A module moved to a rate this port cannot run at would be lost to it.
+    if (setting.rate == 0 || LineSettings::GetBaudCode(setting.rate) >= 0)
+        return true;
+    out_.Message(QStringLiteral("串口不支持波特率 %1, 未写入").arg(setting.rate));
+    return false;
+}
+
 int CtlSession::Set(const QString& what, const QString& value) {
     QString refusal;
     const std::optional<Setting> setting = MakeSetting(what, value, refusal);
@@ -251,6 +262,8 @@ int CtlSession::Set(const QString& what, const QString& value) {
                                        : refusal);
         return ExitCode::kUsage;
     }
+    if (!PortCanFollow(*setting))
+        return ExitCode::kPortError;
     if (const int exit = OpenLine(options_.baud))
         return exit;
     const QString label = FieldLabel(setting->field);

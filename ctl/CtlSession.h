@@ -39,6 +39,8 @@ private:
     std::optional<std::vector<FieldValue>> ReadRequestValues(RequestCode code, int& exit);
     // A write; 0, or the failure told and its exit status.
     int Write(const QString& commandText, const QString& label);
+    // False, told, when a new rate is one the port cannot follow the module to.
+    bool PortCanFollow(const Setting& setting) const;
     // Tells why an exchange brought no answer and gives the exit status.
     int Failed(const ModuleLine::Exchange& exchange);
     // Where the module is reached, for messages: "COM1 (/dev/ttyUSB0), 9600".

@@ -1,5 +1,6 @@
 // qx57ctl, the real binary, against the virtual module on a pseudo-terminal.
 #include "CtlRun.h"
+#include "LineSettings.h"
 #include "SimProcess.h"
 
 #include <QDir>
@@ -251,6 +252,14 @@ void TestCtlE2E::exitCodes() {
     CtlRun run = RunCtl({"--port", port, "set", "ch1-offset", "1"});
     QCOMPARE(run.exit, 1);
     QCOMPARE(run.err.value(0), "模块拒绝写入通道1偏移 (异常码 4)");
+    // 4 before anything is sent: a rate the module has but this port
+    // cannot run at would leave the module out of reach.
+    if (LineSettings::GetBaudCode(56000) < 0) {
+        run = RunCtl({"--port", port, "set", "baud", "56000"});
+        QCOMPARE(run.exit, 4);
+        QCOMPARE(run.err.value(0), "串口不支持波特率 56000, 未写入");
+        QCOMPARE(RunCtl({"--port", port, "read", "baud"}).out, QStringList{"波特率: 9600"});
+    }
     // 3: no answer
     QVERIFY2(sim.SetFaults("silent"), qPrintable(sim.ErrorString()));
     run = RunCtl({"--port", port, "read", "temps"});
