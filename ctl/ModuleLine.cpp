@@ -1,5 +1,6 @@
 #include "ModuleLine.h"
 
+#include "EchoMemory.h"
 #include "FrameCodec.h"
 #include "LineSettings.h"
 #include "ReplyLength.h"
@@ -94,6 +95,7 @@ ModuleLine::OpenResult ModuleLine::Open(int rate) {
     // A frame of up to 256 bytes at this rate, with room to spare.
     library_.sio_SetWriteTimeouts(port_, std::max(100, 256 * 10 * 1000 * 2 / rate));
     open_ = true;
+    echo_.Forget(); // another adapter may be on the port now
     rate_ = rate;
     owed_.clear();
     return OpenResult::Opened;
@@ -183,19 +185,23 @@ ModuleLine::Exchange ModuleLine::Transact(const ByteArray& request) {
         if (read == Read::Bytes) {
             quiet.start();
             const auto whole = WholeAnswer(rest, function);
-            // The answer to a write of one register is a copy of it: only
-            // after the silence is it clear that no answer follows an echo.
-            if (whole && !(*whole == request && !echoed) && Answers(*whole, request))
+            // A lone copy of the request may be the answer to a write of one
+            // register, or an echo with the answer still to come: only the
+            // silence after it tells.
+            if (whole && !(*whole == request && !echoed) && Answers(*whole, request)) {
+                echo_.Read(burst, request); // learns whether the port echoes
                 answer = whole;
+            }
         } else if (quiet.isValid() && quiet.elapsed() > kSilenceMs && !Unfinished(rest, function)) {
-            const ByteArray heard = WithoutEcho(burst, request);
-            // A copy of a read or of a write of many is never the module's answer.
-            const bool echoOnly = heard == request && function != 0x06;
-            if (!echoOnly && CheckCRC(heard, static_cast<int>(heard.size())) &&
-                Answers(heard, request))
-                answer = heard;
-            else if (!echoOnly && trace)
-                trace(QStringLiteral("接收: ") + GetHEXString(heard) +
+            // The silence rule, with the window's echo rule and memory: a
+            // lone copy of anything but a write of one register (or of any
+            // request on a port known to echo) is no answer.
+            const BurstReading heard = echo_.Read(burst, request);
+            if (!heard.onlyCopy && CheckCRC(heard.answer, static_cast<int>(heard.answer.size())) &&
+                Answers(heard.answer, request))
+                answer = heard.answer;
+            else if (!heard.onlyCopy && trace)
+                trace(QStringLiteral("接收: ") + GetHEXString(heard.answer) +
                       QStringLiteral(" (不是应答, 丢弃)"));
             burst.clear();
             quiet.invalidate();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteArray.h"
+#include "EchoMemory.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -55,6 +56,7 @@ private:
     int port_;
     bool open_ = false;
     int rate_ = 0;
+    EchoMemory echo_;
     // The last request that got no answer, and since when it is owed.
     ByteArray owed_;
     QElapsedTimer owedSince_;
