@@ -332,7 +332,7 @@ private slots:
             rig.lib.onWrite = [&](int, const QByteArray& frame) {
                 rig.lib.Queue(frame + HexBytes(kReply258));
             };
-            rig.Read(RequestCode::ReadCH1);
+            rig.Read(RequestCode::ReadCh1);
             rig.Run(600);
             QCOMPARE(rig.view.Received().size(), 1);
             rig.view.monitor.clear();
@@ -343,7 +343,7 @@ private slots:
                                                  : Framed(reply));
         };
         if (command.startsWith(QStringLiteral("00 03")))
-            rig.Read(RequestCode::ReadCH1);
+            rig.Read(RequestCode::ReadCh1);
         else
             rig.cycle.Write(command);
         rig.Run(600);
