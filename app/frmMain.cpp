@@ -6,6 +6,7 @@
 #include "Fonts.h"
 #include "MessageBox.h"
 #include "PortList.h"
+#include "PortMessages.h"
 #include "PortSettings.h"
 #include "SerialLibrary.h"
 #include "ThermocoupleTypes.h"
@@ -302,9 +303,7 @@ void frmMain::ReportDeniedPorts() {
         if (deniedReported_.contains(path))
             continue;
         deniedReported_.insert(path);
-        AppendMonitor(QStringLiteral("无权打开串口 %1: 请将当前用户加入 dialout 组"
-                                     "(sudo usermod -aG dialout $USER), 然后注销并重新登录")
-                          .arg(path));
+        AppendMonitor(NoPermissionMessage(path));
     }
 }
 
@@ -414,7 +413,7 @@ void frmMain::oComm_OnPortGone() {
     // A search meets this as a trial that failed, and goes on.
     if (autoFind_ && autoFind_->Running())
         return;
-    AppendMonitor(QStringLiteral("串口已断开: ") + oComm_->LastError());
+    AppendMonitor(PortLostMessage(oComm_->LastError()));
 }
 
 void frmMain::GuardBaudList() {

@@ -79,6 +79,14 @@ bool ApplyWord(const QString& word, FaultSet& faults) {
         faults.floodBytesPerSecond = pace;
         return true;
     }
+    if (key == QLatin1String("refuse-write")) {
+        bool ok = false;
+        const uint reg = value.toUInt(&ok, 0); // 0x0258 or 600
+        if (!ok || reg > 0xFFFF)
+            return false;
+        faults.refuseWrite = static_cast<std::uint16_t>(reg);
+        return true;
+    }
     if (key == QLatin1String("open-sensor")) {
         const auto open = Channels(value);
         if (!open)
@@ -137,6 +145,8 @@ QString DescribeFaults(const FaultSet& f) {
     }
     if (f.drift)
         words << QStringLiteral("drift");
+    if (f.refuseWrite)
+        words << QStringLiteral("refuse-write=0x%1").arg(*f.refuseWrite, 4, 16, QLatin1Char('0'));
     if (f.unplug)
         words << QStringLiteral("unplug");
     return words.isEmpty() ? QStringLiteral("无") : words.join(QLatin1Char(' '));
@@ -163,6 +173,7 @@ QString FaultSyntaxHelp() {
         "  open-sensor=N     传感器断线: 1, 2, 1,2 或 none; 断线通道读数为 -2048\n"
         "  drift             温度缓慢变化 (从此刻起): 通道1 以 5 分钟为周期在 ±3 度间起伏,\n"
         "                    通道2 从低 4 度处升温并稳定下来, 模块温度在几分钟内升高 1 度\n"
+        "  refuse-write=REG  写寄存器 REG (如 0x0258) 时不执行, 以异常码 04 应答\n"
         "  unplug            拔掉: 关闭伪终端并删除链接; 清除后在同一路径重建新的伪终端\n"
         "  none              清除此前的所有故障词\n"
         "\n"

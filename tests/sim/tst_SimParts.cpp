@@ -111,6 +111,9 @@ private slots:
         QTest::newRow("flood pace out of range")
             << "flood=0 flood=1000001 flood=fast"
             << "无" << QStringList{"flood=0", "flood=1000001", "flood=fast"};
+        QTest::newRow("refused write, hex or decimal")
+            << "refuse-write=600 refuse-write=0x1F4 refuse-write=0x10000"
+            << "refuse-write=0x01f4" << QStringList{"refuse-write=0x10000"};
         QTest::newRow("unknown and malformed words")
             << "silent slient delay=-5 open-sensor=3"
             << "silent" << QStringList{"slient", "delay=-5", "open-sensor=3"};
