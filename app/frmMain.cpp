@@ -12,6 +12,7 @@
 #include "TickCounter.h"
 #include "TrafficMonitor.h"
 #include "Twips.h"
+#include "WrittenValues.h"
 #include "cComm.h"
 
 #include <QCloseEvent>
@@ -238,6 +239,7 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
     connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
     connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
     connect(oComm_.get(), &cComm::OnPortGone, this, &frmMain::oComm_OnPortGone);
+    connect(cycle_.get(), &RequestCycle::WriteConfirmed, this, &frmMain::cycle_WriteConfirmed);
     connect(Command1, &QPushButton::clicked, this, [this] {
         if (autoFind_)
             autoFind_->Command1_Click();
@@ -318,13 +320,13 @@ void frmMain::WireDeviceButtons() {
         });
     };
     // The read buttons and the request each sends.
-    const std::pair<QPushButton*, std::int32_t> reads[]{
-        {Command8, RequestCode::ReadCH1},          {Command9, RequestCode::ReadCH2},
+    const std::pair<QPushButton*, RequestCode> reads[]{
+        {Command8, RequestCode::ReadCh1},          {Command9, RequestCode::ReadCh2},
         {Command12, RequestCode::ReadBothTemps},   {Command25, RequestCode::ReadModuleTemp},
         {Command20, RequestCode::ReadStation},     {Command7, RequestCode::ReadBaud},
-        {Command2, RequestCode::ReadOffsetCH1},    {Command14, RequestCode::ReadOffsetCH2},
-        {Command22, RequestCode::ReadBothOffsets}, {Command27, RequestCode::ReadTypeCH1},
-        {Command40, RequestCode::ReadTypeCH2},     {Command11, RequestCode::ReadBothTypes},
+        {Command2, RequestCode::ReadOffsetCh1},    {Command14, RequestCode::ReadOffsetCh2},
+        {Command22, RequestCode::ReadBothOffsets}, {Command27, RequestCode::ReadTypeCh1},
+        {Command40, RequestCode::ReadTypeCh2},     {Command11, RequestCode::ReadBothTypes},
     };
     for (const auto& [button, code] : reads) {
         const ReadRequest* request = FindReadRequest(code);
@@ -344,21 +346,35 @@ void frmMain::WireDeviceButtons() {
     // Command10, the type frame's "Reset", has no action.
 }
 
+frmMain::PortPanelState frmMain::PortState() const {
+    if (searching_)
+        return PortPanelState::Searching;
+    return oComm_ && oComm_->PortOpen() ? PortPanelState::Open : PortPanelState::Closed;
+}
+
 void frmMain::SetButtonState() {
-    const bool open = oComm_ && oComm_->PortOpen();
+    const PortPanelState state = PortState();
+    const bool open = state == PortPanelState::Open;
     ComboPort->setEnabled(!open);
     cmdOpenPort->setEnabled(!open);
     cmdClosePort->setEnabled(open);
-    // Auto-find is off while a port is open (and while it runs), not after an
+    // Auto-find is off while a port is open and while it runs, not after an
     // "打开" that failed.
-    SetAutoFindEnabled(!autoFind_ || !autoFind_->Running());
+    Command1->setEnabled(state == PortPanelState::Closed);
 }
 
 void frmMain::cmdOpenPort_Click() {
     if (!oComm_)
         return;
+    // The search has the port on loan and leaves it closed when it ends.
+    if (PortState() == PortPanelState::Searching)
+        return cycle_->TellPortClosed();
+    OpenChosenPort();
+}
+
+bool frmMain::OpenChosenPort() {
     if (ComboPort->currentIndex() < 0)
-        return;
+        return false;
     const int port = ComboPort->currentData().toInt();
     const int baudrate = Combt->currentData().toInt();
     // 43000 and 56000 have no line setting: the port stays closed, silently.
@@ -366,6 +382,22 @@ void frmMain::cmdOpenPort_Click() {
     cycle_->LineOpened();
     SetButtonState();
     PortSettings::StorePositions(ComboPort->currentIndex(), Combt->currentIndex());
+    return oComm_->PortOpen();
+}
+
+void frmMain::cycle_WriteConfirmed(const ByteArray& request) {
+    const std::optional<int> code = WrittenBaudCode(request);
+    const std::optional<int> rate = code ? ModuleBaud::RateOfCode(*code) : std::nullopt;
+    if (!rate || !oComm_->PortOpen())
+        return;
+    // The module now listens at the new rate only: follow it, or it is cut off.
+    oComm_->CloseComm();
+    SelectBaudrate(*rate);
+    if (OpenChosenPort())
+        return AppendMonitor(QStringLiteral("已按新波特率 %1 重新打开串口").arg(*rate));
+    const QString reason = oComm_->LastError();
+    AppendMonitor(QStringLiteral("无法按新波特率 %1 重新打开串口").arg(*rate) +
+                  (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
 }
 
 void frmMain::cmdClosePort_Click() {
@@ -445,8 +477,8 @@ void frmMain::Command24_Click() {
     just2->setText(QStringLiteral("0"));
 }
 
-std::int32_t frmMain::PendingCmd() const {
-    return cycle_ ? cycle_->PendingCmd : 0;
+RequestCode frmMain::PendingCmd() const {
+    return cycle_ ? cycle_->PendingCmd : RequestCode::Write;
 }
 
 bool frmMain::AllowMonitor() const {
@@ -457,19 +489,37 @@ void frmMain::AppendMonitor(const QString& text) {
     monitor_->AppendMonitor(text);
 }
 
+QWidget* frmMain::ControlOf(Field field) const {
+    switch (field) {
+    case Field::Ch1Temperature:
+        return CH1;
+    case Field::Ch2Temperature:
+        return CH2;
+    case Field::ModuleTemperature:
+        return NtcTemp;
+    case Field::Ch1Offset:
+        return just1;
+    case Field::Ch2Offset:
+        return just2;
+    case Field::StationAddress:
+        return fhGPRSaddr;
+    case Field::ModuleBaud:
+        return bt;
+    case Field::Ch1Type:
+        return Array_type_CH1;
+    case Field::Ch2Type:
+        return Array_type_CH2;
+    }
+    return nullptr;
+}
+
 void frmMain::ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) {
-    const std::map<Field, QLineEdit*> texts{
-        {Field::CH1, CH1},     {Field::CH2, CH2},     {Field::NtcTemp, NtcTemp},
-        {Field::just1, just1}, {Field::just2, just2}, {Field::fhGPRSaddr, fhGPRSaddr}};
-    // Selecting in bt runs its guard too, so code 8 shows as "9600".
-    const std::map<Field, QComboBox*> lists{{Field::bt, bt},
-                                            {Field::Array_type_CH1, Array_type_CH1},
-                                            {Field::Array_type_CH2, Array_type_CH2}};
     for (const FieldUpdate& update : updates) {
-        if (const auto text = texts.find(update.field); text != texts.end())
-            text->second->setText(update.text);
-        else if (const auto list = lists.find(update.field); list != lists.end())
-            SelectPosition(list->second, update.listPosition);
+        QWidget* control = ControlOf(update.field);
+        if (auto* text = qobject_cast<QLineEdit*>(control))
+            text->setText(update.text);
+        else if (auto* list = qobject_cast<QComboBox*>(control))
+            SelectPosition(list, update.listPosition); // bt's guard shows code 8 as "9600"
     }
 }
 
@@ -484,11 +534,13 @@ void frmMain::BlankFieldsForSearch() {
     fhGPRSaddr->setText(QStringLiteral(" "));
 }
 
+// Auto-find turns its button off as a search begins and on as it ends.
 void frmMain::SetAutoFindEnabled(bool enabled) {
-    Command1->setEnabled(enabled && !(oComm_ && oComm_->PortOpen()));
+    searching_ = !enabled;
+    SetButtonState();
 }
 
-void frmMain::SetPendingCmd(std::int32_t code) {
+void frmMain::SetPendingCmd(RequestCode code) {
     if (cycle_)
         cycle_->PendingCmd = code;
 }

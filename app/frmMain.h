@@ -38,12 +38,17 @@ public:
     UiTimer timerPCComm;
     UiTimer Timer1;
 
-    std::int32_t PendingCmd() const;
+    RequestCode PendingCmd() const;
     bool AllowMonitor() const;
     // The port object, null once the window has unloaded.
     cComm* oComm() const { return oComm_.get(); }
 
-    // Enables the port list, "打开", "关闭" and "自动查找" from the port's state.
+    // What the port panel shows: the technician's port closed or open, or a
+    // search holding the port (which leaves no port open for the technician).
+    enum class PortPanelState { Closed, Open, Searching };
+    PortPanelState PortState() const;
+    // Draws the port panel (the port list, "打开", "关闭" and "自动查找") from
+    // PortState(); the only place that enables them.
     void SetButtonState();
 
     // RequestCycleView and AutoFindView.
@@ -52,7 +57,7 @@ public:
     void ShowMessage(const QString& text) override;
     void BlankFieldsForSearch() override;
     void SetAutoFindEnabled(bool enabled) override;
-    void SetPendingCmd(std::int32_t code) override;
+    void SetPendingCmd(RequestCode code) override;
     void SelectPortByName(const QString& name) override;
     void SelectBaudrate(std::int32_t baudrate) override;
 
@@ -62,6 +67,8 @@ protected:
 
 private:
     void BuildControls();
+    // The control that shows one of the module's values.
+    QWidget* ControlOf(Field field) const;
     void WireDeviceButtons();
     void Load(SerialLibrary& library, TickCounter& ticks);
     void FillPortList();
@@ -74,6 +81,11 @@ private:
     void Unload();
 
     void cmdOpenPort_Click();
+    // Opens the chosen port at the chosen rate and stores both positions, as
+    // "打开" does; true when the port is open.
+    bool OpenChosenPort();
+    // The module confirmed a write; a new baud rate takes the port along.
+    void cycle_WriteConfirmed(const ByteArray& request);
     void cmdClosePort_Click();
     // The port's device went away: the port object has closed it.
     void oComm_OnPortGone();
@@ -94,6 +106,9 @@ private:
     std::unique_ptr<TrafficMonitor> monitor_;
     // Auto-find; holds the detection engine (oAC) while a search runs.
     std::unique_ptr<AutoFind> autoFind_;
+    // A search runs: auto-find turned its button off at the start and has
+    // not turned it on again.
+    bool searching_ = false;
     // Devices already named in the monitor as not open to this user.
     QSet<QString> deniedReported_;
 

@@ -57,11 +57,15 @@ public:
     void Timer1_Tick();
 
     // Request code whose reply is awaited; -1 while auto-find owns the port.
-    std::int32_t PendingCmd = RequestCode::Write;
+    RequestCode PendingCmd = RequestCode::Write;
     // Gates the "发送"/"接收" entries (not auto-find's lines).
     bool AllowMonitor = false;
     // The last burst fetched, CRC included.
     ByteArray arrRecv;
+
+signals:
+    // The module answered the write `request` (CRC included) as done.
+    void WriteConfirmed(const ByteArray& request);
 
 private:
     // Writes the frame; false when it did not all go out.

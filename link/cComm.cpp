@@ -89,6 +89,7 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate) {
         return kOpenFailed;
     }
     portState_.open = true;
+    echo_.Forget();
     // Bytes that were waiting before the open are news too.
     ReadArrived();
     return kOpened;
@@ -122,6 +123,7 @@ bool cComm::SetupPort() {
 void cComm::CloseComm() {
     library_.sio_close(portState_.port);
     portState_.open = false;
+    echo_.Forget();
 }
 
 bool cComm::SendData(const ByteArray& arrData) {

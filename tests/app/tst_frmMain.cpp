@@ -86,6 +86,13 @@ struct Rig {
         return ticks.RunUntil([this] { return Button("Command1")->isEnabled(); }, limitMs);
     }
 
+    // Enabled: port list, "打开", "关闭", "自动查找", rate list.
+    QList<bool> Panel() {
+        return {List("ComboPort")->isEnabled(), Button("cmdOpenPort")->isEnabled(),
+                Button("cmdClosePort")->isEnabled(), Button("Command1")->isEnabled(),
+                List("Combt")->isEnabled()};
+    }
+
     QStringList MonitorLines() {
         return Get<QPlainTextEdit>("txtMonitor")->toPlainText().split(u'\n');
     }
@@ -255,7 +262,7 @@ private slots:
         QCOMPARE(rig.Get<QGroupBox>("Frame2")->toolTip(), QStringLiteral("(-12.8-12.7)"));
         QCOMPARE(rig.Get<QGroupBox>("Frame4")->toolTip(), QStringLiteral("(-12.8-12.7)"));
         QCOMPARE(rig.Text("CH1")->alignment(), Qt::AlignCenter);
-        QCOMPARE(w.PendingCmd(), 0);
+        QCOMPARE(static_cast<int>(w.PendingCmd()), 0);
         QVERIFY(w.AllowMonitor());
         QVERIFY(!w.Timer1.Enabled());
         QCOMPARE(w.Timer1.Interval(), 300);
@@ -350,12 +357,7 @@ private slots:
 
     void openAndCloseKeepThePanelInStep() {
         Rig rig;
-        auto panel = [&] {
-            return QList<bool>{rig.List("ComboPort")->isEnabled(),
-                               rig.Button("cmdOpenPort")->isEnabled(),
-                               rig.Button("cmdClosePort")->isEnabled(),
-                               rig.Button("Command1")->isEnabled(), rig.List("Combt")->isEnabled()};
-        };
+        auto panel = [&] { return rig.Panel(); };
         QCOMPARE(panel(), (QList<bool>{true, true, false, true, true}));
         rig.Choose("ComboPort", "COM12");
         rig.Choose("Combt", "9600");
@@ -452,11 +454,11 @@ private slots:
         QFETCH(int, code);
         Rig rig;
         rig.Open();
-        rig.window->SetPendingCmd(99); // a code no button leaves
+        rig.window->SetPendingCmd(static_cast<RequestCode>(99)); // a code no button leaves
         Apply(rig, setup);
         rig.Click(button.toLatin1().constData());
         QCOMPARE(HexText(rig.lib.written), frame);
-        QCOMPARE(rig.window->PendingCmd(), code);
+        QCOMPARE(static_cast<int>(rig.window->PendingCmd()), code);
         const QStringList lines = rig.MonitorLines();
         QCOMPARE(lines.mid(lines.size() - 3), (QStringList{QStringLiteral("发送: "), frame, ""}));
         QVERIFY(messages.isEmpty());
@@ -469,7 +471,7 @@ private slots:
         QCOMPARE(rig.Text("CH2")->text(), QStringLiteral(" "));
         rig.Click("Command25");
         QCOMPARE(rig.Text("NtcTemp")->text(), QString());
-        QCOMPARE(rig.window->PendingCmd(), 8);
+        QCOMPARE(static_cast<int>(rig.window->PendingCmd()), 8);
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages[1].text, QStringLiteral("串口未打开!"));
         QVERIFY(rig.lib.written.isEmpty());
@@ -514,7 +516,7 @@ private slots:
         Apply(rig, setup);
         rig.Click(button.toLatin1().constData());
         QVERIFY(rig.lib.written.isEmpty());
-        QCOMPARE(rig.window->PendingCmd(), 2);
+        QCOMPARE(static_cast<int>(rig.window->PendingCmd()), 2);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text, message);
         QCOMPARE(int(messages[0].icon), icon);
@@ -593,7 +595,7 @@ private slots:
         rig.Click("Command10");
         QCOMPARE(rig.List("Array_type_CH1")->currentText(), QStringLiteral("S"));
         QVERIFY(rig.lib.written.isEmpty());
-        QCOMPARE(rig.window->PendingCmd(), 2);
+        QCOMPARE(static_cast<int>(rig.window->PendingCmd()), 2);
         QVERIFY(messages.isEmpty());
     }
 
@@ -653,7 +655,7 @@ private slots:
         rig.Type("CH1", "7");
         rig.Click("Command1");
         QVERIFY(!rig.Button("Command1")->isEnabled());
-        QCOMPARE(rig.window->PendingCmd(), -1);
+        QCOMPARE(static_cast<int>(rig.window->PendingCmd()), -1);
         QCOMPARE(rig.Text("CH1")->text(), QStringLiteral(" "));
         QCOMPARE(rig.List("bt")->currentText(), QStringLiteral("300"));
         QVERIFY(rig.RunSearch());
@@ -711,6 +713,31 @@ private slots:
         QCOMPARE(rig.MonitorLines().filter(QStringLiteral("接收: ")).size(), 1);
     }
 
+    // "打开" while a search's trial holds the port opens nothing and, like the
+    // device buttons, says that no port is open; after the search the panel
+    // shows the port closed, as it is.
+    void openDuringASearchDoesNothing() {
+        Rig rig(std::set<int>{3});
+        const QList<bool> closed{true, true, false, true, true};
+        rig.Click("Command1");
+        QCOMPARE(rig.Panel(), (QList<bool>{true, true, false, false, true}));
+        for (int i = 0; i < 10 && !rig.window->oComm()->PortOpen(); ++i)
+            rig.window->Timer1.Fire();
+        QVERIFY(rig.window->oComm()->PortOpen()); // the trial on COM3
+        rig.lib.ClearCalls();
+        rig.Click("cmdOpenPort");
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QStringLiteral("串口未打开!"));
+        QVERIFY(rig.lib.calls.filter("sio_open").isEmpty());
+        QCOMPARE(rig.Panel(), (QList<bool>{true, true, false, false, true}));
+        QVERIFY(Store().value("Config/ComPort").isNull());
+        QVERIFY(rig.RunSearch());
+        QVERIFY(!rig.window->oComm()->PortOpen());
+        QCOMPARE(rig.Panel(), closed);
+        rig.Click("cmdOpenPort");
+        QVERIFY(rig.window->oComm()->PortOpen());
+    }
+
     // The search borrows the port and the reply timer. Device buttons
     // clicked while its trial on COM3 has the port open, the second within
     // the first one's reply window (the module misses it), must not take
@@ -749,7 +776,7 @@ private slots:
         QCOMPARE(messages.size(), 2);
         for (const ShownMessage& message : std::as_const(messages))
             QCOMPARE(message.text, QStringLiteral("串口未打开!"));
-        QCOMPARE(rig.window->PendingCmd(), -1);
+        QCOMPARE(static_cast<int>(rig.window->PendingCmd()), -1);
     }
 
     // The real serial layer: QX57_PORTS maps COM1 and COM3 to pseudo-terminals.

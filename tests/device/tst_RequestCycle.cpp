@@ -58,7 +58,7 @@ struct Rig {
 
     void Run(int ms) { ticks.Run(static_cast<std::uint32_t>(ms)); }
 
-    void Read(std::int32_t code) { cycle.Read(*FindReadRequest(code)); }
+    void Read(RequestCode code) { cycle.Read(*FindReadRequest(code)); }
 };
 
 } // namespace
@@ -69,12 +69,13 @@ private slots:
     void readSendsFrameAfterBlankingItsFields() {
         Rig rig;
         rig.Open();
-        rig.Read(RequestCode::ReadCH1);
-        QCOMPARE(rig.cycle.PendingCmd, RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
+        QCOMPARE(rig.cycle.PendingCmd, RequestCode::ReadCh1);
         QCOMPARE(rig.lib.written, HexBytes("00 03 00 28 00 01 05 D3"));
         QCOMPARE(rig.view.monitor,
                  QStringList{QStringLiteral("发送: \r\n00 03 00 28 00 01 05 D3")});
-        QCOMPARE(rig.view.updates, (std::vector<FieldUpdate>{{Field::CH1, QStringLiteral(" ")}}));
+        QCOMPARE(rig.view.updates,
+                 (std::vector<FieldUpdate>{{Field::Ch1Temperature, QStringLiteral(" ")}}));
         QCOMPARE(rig.view.order, (QStringList{"fields", "monitor"}));
     }
 
@@ -86,24 +87,26 @@ private slots:
         QVERIFY(rig.view.monitor.isEmpty());
         // The request stays recorded and its field blank.
         QCOMPARE(rig.cycle.PendingCmd, RequestCode::ReadModuleTemp);
-        QCOMPARE(rig.view.updates, (std::vector<FieldUpdate>{{Field::NtcTemp, QString()}}));
+        QCOMPARE(rig.view.updates,
+                 (std::vector<FieldUpdate>{{Field::ModuleTemperature, QString()}}));
     }
 
     void validReplyIsDecodedThenLoggedWhenTheReplyTimerFires() {
         Rig rig;
         rig.Open();
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         rig.lib.Queue(HexBytes(kReply258));
         // Read at once, end of burst at 100 ms, reply timer due at 400 ms.
         rig.Run(399);
         QVERIFY(rig.view.Received().isEmpty());
         rig.Run(1);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
-        QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
+        QCOMPARE(rig.view.updates.back(),
+                 (FieldUpdate{Field::Ch1Temperature, QStringLiteral("25.8")}));
         QCOMPARE(rig.view.order, (QStringList{"fields", "monitor", "fields", "monitor"}));
         QCOMPARE(rig.cycle.arrRecv, (ByteArray{0x00, 0x03, 0x02, 0x01, 0x02, 0x05, 0xD5}));
         QVERIFY(!rig.replyTimer.Enabled());
-        QCOMPARE(rig.cycle.PendingCmd, RequestCode::ReadCH1); // never reset after a reply
+        QCOMPARE(rig.cycle.PendingCmd, RequestCode::ReadCh1); // never reset after a reply
     }
 
     void replyToWriteIsOnlyLogged() {
@@ -128,7 +131,7 @@ private slots:
         QFETCH(QByteArray, burst);
         Rig rig;
         rig.Open();
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         const std::vector<FieldUpdate> blanks = rig.view.updates;
         rig.lib.Queue(burst);
         rig.Run(600);
@@ -140,13 +143,14 @@ private slots:
     void burstsCloserThanTheReplyIntervalAreOneReply() {
         Rig rig;
         rig.Open();
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         rig.lib.Queue(HexBytes("00 03 02"));
         rig.Run(200);
         rig.lib.Queue(HexBytes("01 02 05 D5"));
         rig.Run(1000);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
-        QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
+        QCOMPARE(rig.view.updates.back(),
+                 (FieldUpdate{Field::Ch1Temperature, QStringLiteral("25.8")}));
     }
 
     // Channel 1 is read, then the follow-up reads go out. The module answers
@@ -156,9 +160,9 @@ private slots:
         QTest::addColumn<QString>("firstAnswer");
         QTest::addColumn<int>("msBetween");
         QTest::addColumn<bool>("reopen");
-        QTest::addColumn<QList<int>>("followUps");
+        QTest::addColumn<QList<RequestCode>>("followUps");
         QTest::addColumn<bool>("decoded");
-        const QList<int> ch2{RequestCode::ReadCH2};
+        const QList<RequestCode> ch2{RequestCode::ReadCh2};
         QTest::newRow("first answered before the second goes out")
             << "early" << 0 << false << ch2 << true;
         QTest::newRow("first answered after the second went out")
@@ -169,29 +173,29 @@ private slots:
         QTest::newRow("first unanswered for a second") << "none" << 1010 << false << ch2 << true;
         QTest::newRow("first unanswered, port reopened") << "none" << 0 << true << ch2 << true;
         // The same read clicked again: whichever it answers, it answers this.
-        const QList<int> ch1{RequestCode::ReadCH1};
+        const QList<RequestCode> ch1{RequestCode::ReadCh1};
         QTest::newRow("same read again") << "none" << 0 << false << ch1 << true;
         QTest::newRow("same read twice more")
-            << "none" << 0 << false << QList<int>{RequestCode::ReadCH1, RequestCode::ReadCH1}
-            << true;
+            << "none" << 0 << false
+            << QList<RequestCode>{RequestCode::ReadCh1, RequestCode::ReadCh1} << true;
         // One different request among those owed keeps the burst undecoded.
         QTest::newRow("same again after a different one")
-            << "none" << 0 << false << QList<int>{RequestCode::ReadCH2, RequestCode::ReadCH1}
-            << false;
+            << "none" << 0 << false
+            << QList<RequestCode>{RequestCode::ReadCh2, RequestCode::ReadCh1} << false;
         QTest::newRow("different after the same twice")
-            << "none" << 0 << false << QList<int>{RequestCode::ReadCH1, RequestCode::ReadCH2}
-            << false;
+            << "none" << 0 << false
+            << QList<RequestCode>{RequestCode::ReadCh1, RequestCode::ReadCh2} << false;
     }
     void replyIsDecodedOnlyWhenNoEarlierRequestCanOwnIt() {
         QFETCH(QString, firstAnswer);
         QFETCH(int, msBetween);
         QFETCH(bool, reopen);
-        QFETCH(QList<int>, followUps);
+        QFETCH(QList<RequestCode>, followUps);
         QFETCH(bool, decoded);
         const char* const reply253 = "00 03 02 00 FD 44 05";
         Rig rig;
         rig.Open();
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         if (firstAnswer == "early")
             rig.lib.Queue(HexBytes(reply253)); // still in the driver
         rig.Run(msBetween);
@@ -200,7 +204,7 @@ private slots:
             rig.Open();
             rig.cycle.LineOpened();
         }
-        for (const int code : followUps)
+        for (const RequestCode code : followUps)
             rig.Read(code);
         if (firstAnswer == "late") {
             rig.lib.Queue(HexBytes(reply253));
@@ -211,7 +215,8 @@ private slots:
         QCOMPARE(rig.view.Received().size(), firstAnswer == "late" ? 2 : 1);
         for (const FieldUpdate& update : rig.view.updates)
             QVERIFY(update.text != QStringLiteral("25.3"));
-        const Field last = followUps.back() == RequestCode::ReadCH1 ? Field::CH1 : Field::CH2;
+        const Field last = followUps.back() == RequestCode::ReadCh1 ? Field::Ch1Temperature
+                                                                    : Field::Ch2Temperature;
         QCOMPARE(rig.view.updates.back(),
                  (FieldUpdate{last, decoded ? QStringLiteral("25.8") : QStringLiteral(" ")}));
     }
@@ -219,7 +224,7 @@ private slots:
     void silentWhileAutoFindOwnsThePort() {
         Rig rig;
         rig.Open();
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         rig.cycle.PendingCmd = RequestCode::AutoDetect;
         rig.lib.Queue(HexBytes(kReply258));
         rig.Run(600);
@@ -249,23 +254,24 @@ private slots:
         else
             rig.lib.Queue(stale);
         rig.Run(std::max(msAfterStaleBytes, 0));
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         // The reply trickles in a byte at a time, as at 300 baud.
         std::uint32_t at = 0;
         for (const char byte : HexBytes(kReply258))
             rig.ticks.After(at += 33, [&rig, byte] { rig.lib.Queue(QByteArray(1, byte)); });
         rig.Run(1500);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
-        QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
+        QCOMPARE(rig.view.updates.back(),
+                 (FieldUpdate{Field::Ch1Temperature, QStringLiteral("25.8")}));
     }
 
     // The adapter hands back the request, then the module answers.
     void echoingAdapter_data() {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<std::int32_t>("code");
+        QTest::addColumn<RequestCode>("code");
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("read channel 1")
-            << "00 03 00 28 00 01" << RequestCode::ReadCH1 << HexBytes(kReply258);
+            << "00 03 00 28 00 01" << RequestCode::ReadCh1 << HexBytes(kReply258);
         // Identical to its request: only the second copy is the module's.
         QTest::newRow("write one register")
             << "00 06 01 F4 00 05" << RequestCode::Write << HexBytes("00 06 01 F4 00 05 08 16");
@@ -275,7 +281,7 @@ private slots:
     }
     void echoingAdapter() {
         QFETCH(QString, command);
-        QFETCH(std::int32_t, code);
+        QFETCH(RequestCode, code);
         QFETCH(QByteArray, answer);
         Rig rig;
         rig.Open();
@@ -286,22 +292,103 @@ private slots:
             rig.Read(code);
         rig.Run(600);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + HexText(answer)});
-        if (code == RequestCode::ReadCH1)
-            QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
+        if (code == RequestCode::ReadCh1)
+            QCOMPARE(rig.view.updates.back(),
+                     (FieldUpdate{Field::Ch1Temperature, QStringLiteral("25.8")}));
+    }
+
+    // What comes back for a request: "copy" is the request itself, "copy+copy"
+    // an adapter's copy and the module's answer identical to it, otherwise a
+    // command text that goes back with its CRC. A port that "echoed" handed
+    // back a read's copy before the read's answer earlier on.
+    void copiesAndConfirmedWrites_data() {
+        QTest::addColumn<bool>("echoed");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("logged");
+        QTest::addColumn<bool>("confirmed");
+        const QString read = QStringLiteral("00 03 00 28 00 01");
+        const QString writeOne = QStringLiteral("00 06 01 F4 00 05");
+        const QString writeAll = QStringLiteral("00 10 01 F4 00 02 04 00 05 FF FB");
+        auto row = [](const char* tag, bool echoed, const QString& command, const char* reply,
+                      bool logged, bool confirmed) {
+            QTest::newRow(tag) << echoed << command << QString(reply) << logged << confirmed;
+        };
+        row("read: lone copy", false, read, "copy", false, false);
+        row("write-all: lone copy", false, writeAll, "copy", false, false);
+        row("06 write: lone copy, port not known to echo", false, writeOne, "copy", true, true);
+        row("06 write: lone copy, port echoed", true, writeOne, "copy", false, false);
+        row("06 write: copy and answer, port echoed", true, writeOne, "copy+copy", true, true);
+        row("write-all answered", false, writeAll, "00 10 01 F4 00 02", true, true);
+        row("06 write refused", false, writeOne, "00 86 02", true, false);
+        row("06 write answered with another value", false, writeOne, "00 06 01 F4 00 06", true,
+            false);
+    }
+    void copiesAndConfirmedWrites() {
+        QFETCH(bool, echoed);
+        QFETCH(QString, command);
+        QFETCH(QString, reply);
+        QFETCH(bool, logged);
+        QFETCH(bool, confirmed);
+        Rig rig;
+        rig.Open();
+        QList<QByteArray> confirmations;
+        connect(&rig.cycle, &RequestCycle::WriteConfirmed,
+                [&](const ByteArray& request) { confirmations << ToQByteArray(request); });
+        if (echoed) {
+            rig.lib.onWrite = [&](int, const QByteArray& frame) {
+                rig.lib.Queue(frame + HexBytes(kReply258));
+            };
+            rig.Read(RequestCode::ReadCh1);
+            rig.Run(600);
+            QCOMPARE(rig.view.Received().size(), 1);
+            rig.view.monitor.clear();
+        }
+        rig.lib.onWrite = [&](int, const QByteArray& frame) {
+            rig.lib.Queue(reply == "copy"        ? frame
+                          : reply == "copy+copy" ? frame + frame
+                                                 : Framed(reply));
+        };
+        if (command.startsWith(QStringLiteral("00 03")))
+            rig.Read(RequestCode::ReadCh1);
+        else
+            rig.cycle.Write(command);
+        rig.Run(600);
+        QCOMPARE(rig.view.Received().size(), logged ? 1 : 0);
+        QCOMPARE(confirmations,
+                 confirmed ? QList<QByteArray>{Framed(command)} : QList<QByteArray>{});
+    }
+
+    // The echo is remembered per open port: closed and opened again, the
+    // port may have another adapter.
+    void echoForgottenWhenThePortReopens() {
+        Rig rig;
+        rig.Open();
+        rig.lib.onWrite = [&](int, const QByteArray& frame) { rig.lib.Queue(frame + frame); };
+        rig.cycle.Write(QStringLiteral("00 06 00 01 00 05"));
+        rig.Run(600);
+        QVERIFY(rig.comm.Echo().PortEchoes());
+        rig.comm.CloseComm();
+        rig.Open();
+        rig.cycle.LineOpened();
+        rig.lib.onWrite = [&](int, const QByteArray& frame) { rig.lib.Queue(frame); };
+        rig.cycle.Write(QStringLiteral("00 06 00 01 00 05"));
+        rig.Run(600);
+        QCOMPARE(rig.view.Received().size(), 2);
     }
 
     void frameThatDidNotGoOutIsNotLogged() {
         Rig rig;
         rig.Open();
         rig.lib.writeResult = 0; // nothing left within the write timeout
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         QVERIFY(rig.view.monitor.isEmpty());
         QVERIFY(rig.view.messages.isEmpty());
 
         // The adapter is pulled out: the write finds it gone and the port closed.
         rig.lib.writeResult.reset();
         rig.lib.gone = {1};
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         QVERIFY(!rig.comm.PortOpen());
         QVERIFY(rig.view.monitor.isEmpty());
         QCOMPARE(rig.view.messages, QStringList{QStringLiteral("串口未打开!")});
