@@ -144,8 +144,18 @@ void QtSerialLibrary::WatchInput(int port, QSerialPort& serial) {
 }
 
 void QtSerialLibrary::NotifyLater(int port) {
+    // One report waiting per port is enough: its handler reads all there is.
+    // A user that reads on its own and never runs the event loop (qx57ctl's
+    // line) so gathers no backlog of them.
+    if (!waitingNews_.insert(port).second)
+        return;
     QMetaObject::invokeMethod(
-        this, [this, port] { emit ReadyRead(port); }, Qt::QueuedConnection);
+        this,
+        [this, port] {
+            waitingNews_.erase(port);
+            emit ReadyRead(port);
+        },
+        Qt::QueuedConnection);
 }
 
 int QtSerialLibrary::sio_close(int port) {

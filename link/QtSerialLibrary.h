@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 // The frame format a sio_ioctl mode word asks for: data bits in bits 0-1
 // (5 to 8), two stop bits in bit 2, parity in bits 3-5 (none 0, odd 8,
@@ -84,6 +85,8 @@ private:
     PortSource ports_;
     // A read, write or input clear is under way.
     bool inCall_ = false;
+    // Ports whose ReadyRead is posted and not yet raised.
+    std::set<int> waitingNews_;
     std::map<int, OpenPort> open_;
     // Kept past the close, so the reason a port was lost can still be shown.
     std::map<int, QString> lastError_;
