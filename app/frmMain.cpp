@@ -227,7 +227,7 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
     Timer1.SetEnabled(false);
     Timer1.SetInterval(kReplyTimerMs);
 
-    oComm_ = std::make_unique<cComm>(library, ticks);
+    oComm_ = std::make_unique<cComm>(library);
     // The cycle subscribes to Timer1 here, before auto-find's engine ever
     // can: on a shared tick the window's handler must run first.
     cycle_ = std::make_unique<RequestCycle>(*oComm_, Timer1, *this, ticks);

@@ -35,7 +35,7 @@ public:
             UiTimer::Mode timerMode = UiTimer::Mode::Real, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // The port object's poll timer and the reply timer.
+    // The port object's silence timer, which ends a burst, and the reply timer.
     UiTimer timerPCComm;
     UiTimer Timer1;
 

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -122,8 +123,39 @@ int QtSerialLibrary::sio_open(int port) {
         return kRefused;
     }
     lastError_.erase(port);
+    WatchInput(port, *serial);
     open_.emplace(port, OpenPort{std::move(serial), kDefaultWriteTimeoutMs});
     return 0;
+}
+
+void QtSerialLibrary::WatchInput(int port, QSerialPort& serial) {
+    connect(&serial, &QSerialPort::readyRead, this, [this, port] { NotifyLater(port); });
+    // A failed read from the event loop: a device pulled out is a
+    // ResourceError, a pseudo-terminal whose other side has closed a
+    // ReadError. Errors inside our own calls are their results already (a
+    // read that finds nothing is a TimeoutError), and clearing one raises
+    // NoError.
+    connect(&serial, &QSerialPort::errorOccurred, this,
+            [this, port](QSerialPort::SerialPortError error) {
+                if (!inCall_ &&
+                    (error == QSerialPort::ResourceError || error == QSerialPort::ReadError))
+                    NotifyLater(port);
+            });
+}
+
+void QtSerialLibrary::NotifyLater(int port) {
+    // One report waiting per port is enough: its handler reads all there is.
+    // A user that reads on its own and never runs the event loop (qx57ctl's
+    // line) so gathers no backlog of them.
+    if (!waitingNews_.insert(port).second)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, port] {
+            waitingNews_.erase(port);
+            emit ReadyRead(port);
+        },
+        Qt::QueuedConnection);
 }
 
 int QtSerialLibrary::sio_close(int port) {
@@ -191,6 +223,7 @@ int QtSerialLibrary::Transfer(int port, int len, const std::function<int(OpenPor
         return kBadPort;
     if (len <= 0)
         return 0;
+    const QScopedValueRollback inCall(inCall_, true);
     return move(*p);
 }
 
@@ -267,6 +300,7 @@ int QtSerialLibrary::ClearInput(int port) {
     OpenPort* p = Find(port);
     if (!p)
         return kBadPort;
+    const QScopedValueRollback inCall(inCall_, true);
     QSerialPort& serial = *p->serial;
     // What the driver has handed over so far can be counted; the system's
     // own buffer is then emptied unseen.

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 // The frame format a sio_ioctl mode word asks for: data bits in bits 0-1
 // (5 to 8), two stop bits in bit 2, parity in bits 3-5 (none 0, odd 8,
@@ -25,8 +26,11 @@ std::optional<LineMode> DecodeModeWord(int mode);
 //
 // QSerialPort only fills its buffers from the event loop or its waitFor
 // calls; the read and write below drive it themselves, so they work inside
-// any handler without the event loop running.
+// any handler without the event loop running. ReadyRead comes from the
+// event loop, on QSerialPort's readyRead and on the read errors by which it
+// tells that the device has gone.
 class QtSerialLibrary : public SerialLibrary {
+    Q_OBJECT
 public:
     // Failure results; success is 0 (or a byte count for read and write).
     static constexpr int kBadPort = -1;  // number not mapped, or not open here
@@ -64,6 +68,12 @@ private:
         int writeTimeoutMs;
     };
 
+    // Raises ReadyRead(port) once the current event has been handled: the
+    // handler may close the port, which must not happen inside QSerialPort's
+    // own signal.
+    void NotifyLater(int port);
+    void WatchInput(int port, QSerialPort& serial);
+
     OpenPort* Find(int port);
     // A read or write of len bytes on an open port: kBadPort when the port
     // is not open here, 0 without touching it when len asks for nothing.
@@ -73,6 +83,10 @@ private:
     int Failure(int port, QSerialPort& serial, int result);
 
     PortSource ports_;
+    // A read, write or input clear is under way.
+    bool inCall_ = false;
+    // Ports whose ReadyRead is posted and not yet raised.
+    std::set<int> waitingNews_;
     std::map<int, OpenPort> open_;
     // Kept past the close, so the reason a port was lost can still be shown.
     std::map<int, QString> lastError_;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <cstdint>
 
 // The serial-port operations the port object is built on. Port n is COMn.
 // Results follow the classic serial library: 0 is success, anything else a
 // failure, unless noted.
-class SerialLibrary {
+class SerialLibrary : public QObject {
+    Q_OBJECT
 public:
     // sio_read and sio_write: the device behind the open port has gone (a
     // USB adapter pulled out; the other side of a pseudo-terminal closed).
@@ -51,4 +53,11 @@ public:
     // Looks again for ports that have come or gone since; COM numbers of
     // ports that stay do not change. Nothing happens while a port is open.
     virtual void RefreshPorts() {}
+
+signals:
+    // Something has happened on open port n that a read will tell: bytes
+    // have arrived, or the device has gone. Raised from the event loop,
+    // never from inside a call on the library, so a handler may read,
+    // write and close at will. It may come when a read finds nothing.
+    void ReadyRead(int port);
 };

@@ -125,7 +125,7 @@ void tst_cAutoComm::answerOnCom1At300_endsSearchWithPortClosed() {
     QVERIFY(s.rig.Timer1.Enabled());
     QCOMPARE(s.rig.Timer1.Interval(), cAutoComm::ReplyWaitMs(kProbe.size(), 300));
 
-    s.rig.DeliverBurst();
+    QVERIFY(s.rig.DeliverBurst());
     QCOMPARE(s.Take(), QStringList{});
     QVERIFY(s.rig.Timer1.Enabled());
     QCOMPARE(s.rig.Timer1.Interval(), 300);
@@ -147,7 +147,7 @@ void tst_cAutoComm::continueAfterAnswer_nextRateSamePortAfter10ms() {
     s.onRecv = [](ByteArray&, bool& go) { go = true; };
     s.engine.StartAutoDetect();
     QVERIFY(s.rig.FireTimer1());
-    s.rig.DeliverBurst();
+    QVERIFY(s.rig.DeliverBurst());
     QVERIFY(s.rig.FireTimer1());
     QCOMPARE(s.Take(), QStringList({"start 1 300", "recv 12 34 on 1 at 300", "end 1 300 ok"}));
     QVERIFY(s.rig.Timer1.Enabled());
@@ -207,16 +207,15 @@ void tst_cAutoComm::lateReportInsidePause_isOverwrittenAndItsBytesDropped() {
     // Noise comes in late in the wait, so that its burst is only reported
     // after the wait has run out.
     s.rig.lib.Queue(QByteArray("\xAA\xBB", 2));
-    s.rig.poll.Fire();
     QVERIFY(s.rig.FireTimer1());
     QCOMPARE(s.Take(), SilentTrials(1, {300}));
-    s.rig.ticks.Advance(150);
 
-    // The poll that reports it is waiting in the event loop when the next
-    // trial pauses after closing the port.
+    // The silence timer's tick that reports it is waiting in the event loop
+    // when the next trial pauses after closing the port.
     int reports = 0;
     QObject::connect(&s.rig.comm, &cComm::OnComm, [&] { ++reports; });
-    QTimer::singleShot(0, &s.rig.poll, &UiTimer::Fire);
+    QVERIFY(s.rig.silence.Enabled());
+    QTimer::singleShot(0, &s.rig.silence, &UiTimer::Fire);
     s.rig.modules = {{1, 600, ModuleAnswer()}};
     QVERIFY(s.rig.FireTimer1());
     QCOMPARE(reports, 1);
@@ -224,7 +223,7 @@ void tst_cAutoComm::lateReportInsidePause_isOverwrittenAndItsBytesDropped() {
     QCOMPARE(s.rig.Timer1.Interval(), cAutoComm::ReplyWaitMs(kProbe.size(), 600));
 
     // This trial's own answer arrives alone, without the noise before it.
-    s.rig.DeliverBurst();
+    QVERIFY(s.rig.DeliverBurst());
     QVERIFY(s.rig.FireTimer1());
     QCOMPARE(s.Take(), QStringList({"recv " + HexText(ModuleAnswer()) + " on 1 at 600",
                                     "end 1 600 ok", "allok"}));
@@ -233,10 +232,10 @@ void tst_cAutoComm::lateReportInsidePause_isOverwrittenAndItsBytesDropped() {
 void tst_cAutoComm::moduleAtAnyRate_isCreditedToTheTrialThatDrewIt_data() {
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("turnaround");
-    // Different turnarounds put the answer's end at different points of
-    // the port object's 50 ms poll cycle.
+    // From a module that answers at once to one that takes nearly all the
+    // think time the wait allows.
     for (int rate : kSupportedRates)
-        for (int turnaround : {0, 17, 33, 49})
+        for (int turnaround : {0, 49})
             QTest::addRow("%d baud, %d ms", rate, turnaround) << rate << turnaround;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <termios.h>
@@ -56,6 +57,7 @@ private slots:
     void symlinkIsFollowedAnewAtEachOpen();
     void farSideClosedIsAPortGone();
     void clearInputLeavesNothingPending();
+    void newsOfAPortComesFromTheEventLoop();
 
 private:
     std::unique_ptr<PtyPair> a, b;
@@ -284,6 +286,35 @@ void TestQtSerialLibrary::clearInputLeavesNothingPending() {
     a->Write("next");
     QCOMPARE(ReadUntil(*lib, 1, 4), QByteArray("next"));
     QVERIFY(lib->ClearInput(2) < 0); // nothing mapped
+}
+
+void TestQtSerialLibrary::newsOfAPortComesFromTheEventLoop() {
+    QSignalSpy news(lib.get(), &SerialLibrary::ReadyRead);
+    QCOMPARE(lib->sio_open(1), 0);
+    QCOMPARE(lib->sio_open(3), 0);
+    a->Write("ab");
+    QTRY_VERIFY_WITH_TIMEOUT(!news.isEmpty(), 5000);
+    QCOMPARE(news.first().first().toInt(), 1);
+    QCOMPARE(ReadUntil(*lib, 1, 2), QByteArray("ab"));
+    // Neither reads that find nothing nor an idle line bring news.
+    char buf[16];
+    QCOMPARE(lib->sio_read(1, buf, sizeof buf), 0);
+    QTest::qWait(50);
+    news.clear();
+    QCOMPARE(lib->sio_read(1, buf, sizeof buf), 0);
+    QTest::qWait(150);
+    QCOMPARE(news.count(), 0);
+
+    // A hang-up, which QSerialPort keeps to itself, is news too.
+    a->CloseMaster();
+    QTRY_VERIFY_WITH_TIMEOUT(!news.isEmpty(), 5000);
+    QCOMPARE(news.first().first().toInt(), 1);
+    QCOMPARE(lib->sio_read(1, buf, sizeof buf), SerialLibrary::kPortGone);
+    QCOMPARE(lib->sio_close(1), 0);
+    QTest::qWait(50);
+    news.clear();
+    QTest::qWait(100);
+    QCOMPARE(news.count(), 0);
 }
 
 void TestQtSerialLibrary::symlinkIsFollowedAnewAtEachOpen() {

@@ -12,8 +12,11 @@
 #include <set>
 
 // A scripted serial library. Records every call as text ("sio_open(1)",
-// "sio_ioctl(1,12,3)") and answers from tables the test sets up.
+// "sio_ioctl(1,12,3)") and answers from tables the test sets up. Like the
+// real layer it refuses reads, writes and input clears on a port it has
+// not open.
 class FakeSerialLibrary : public SerialLibrary {
+    Q_OBJECT
 public:
     // Port numbers that sio_open accepts.
     std::set<int> openable;
@@ -23,7 +26,8 @@ public:
     int getbaudOverride = -1;
     int writeTimeout = 0;
     // Chunks handed out by successive sio_read calls (one chunk per call, cut
-    // to the buffer size); an empty queue reads nothing.
+    // to the buffer size); an empty queue reads nothing. Bytes put here
+    // directly lie in the system unannounced; Queue() announces them.
     std::deque<QByteArray> incoming;
     // Every byte written, in order.
     QByteArray written;
@@ -37,7 +41,13 @@ public:
     QStringList calls;
 
     void ClearCalls() { calls.clear(); }
-    void Queue(const QByteArray& chunk) { incoming.push_back(chunk); }
+    // Bytes arrive: ReadyRead for every open port, at once when a test
+    // queues them, from the event loop when the fake's own calls do (an
+    // onWrite answer), as the real layer raises it.
+    void Queue(const QByteArray& chunk);
+    // A device pulled out or hung up: ReadyRead, as the real layer raises
+    // it, and from now on reads, writes and input clears report kPortGone.
+    void Pull(int port);
     bool IsOpen(int port) const { return opened.count(port) != 0; }
 
     int sio_open(int port) override;
@@ -61,7 +71,10 @@ public:
 private:
     // kPortGone, with its text kept, for a device pulled out; else 0.
     int GoneResult(int port);
+    void Announce(int port);
 
+    // A call of the fake is under way.
+    int depth_ = 0;
     std::set<int> opened;
     std::map<int, int> baudOfPort;
     std::map<int, QString> lastError;

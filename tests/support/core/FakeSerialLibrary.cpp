@@ -2,8 +2,28 @@
 
 #include "LineSettings.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cstring>
+
+void FakeSerialLibrary::Queue(const QByteArray& chunk) {
+    incoming.push_back(chunk);
+    for (const int port : std::set<int>(opened))
+        Announce(port);
+}
+
+void FakeSerialLibrary::Pull(int port) {
+    gone.insert(port);
+    Announce(port);
+}
+
+void FakeSerialLibrary::Announce(int port) {
+    if (depth_ > 0)
+        QMetaObject::invokeMethod(
+            this, [this, port] { emit ReadyRead(port); }, Qt::QueuedConnection);
+    else
+        emit ReadyRead(port);
+}
 
 int FakeSerialLibrary::sio_open(int port) {
     calls << QStringLiteral("sio_open(%1)").arg(port);
@@ -52,7 +72,7 @@ int FakeSerialLibrary::sio_getbaud(int port) {
 }
 
 int FakeSerialLibrary::sio_read(int port, char* buf, int len) {
-    // Reads are polled every 50 ms; recording them would drown the log.
+    // Reads come with every arrival; recording them would drown the log.
     if (!opened.count(port))
         return -1;
     if (const int result = GoneResult(port))
@@ -70,14 +90,18 @@ int FakeSerialLibrary::sio_read(int port, char* buf, int len) {
 
 int FakeSerialLibrary::sio_write(int port, const char* buf, int len) {
     calls << QStringLiteral("sio_write(%1,%2)").arg(port).arg(len);
+    if (!opened.count(port))
+        return -1;
     if (const int result = GoneResult(port))
         return result;
     if (writeResult)
         return *writeResult;
     const QByteArray bytes(buf, len);
     written += bytes;
-    if (onWrite)
+    if (onWrite) {
+        const QScopedValueRollback inCall(depth_, depth_ + 1);
         onWrite(port, bytes);
+    }
     return len;
 }
 
