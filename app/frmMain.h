@@ -71,8 +71,11 @@ private:
     void ShowChosenPath();
     // The port list is opening: adapters may have come or gone since.
     void ComboPort_DropDown();
-    // Says once per device that the user lacks the rights to open it.
+    // Says once per device that the user lacks the rights to open it, and
+    // once per device and holder that another program holds it.
     void ReportDeniedPorts();
+    // A line the monitor shows once per run.
+    void AppendOnce(const QString& text);
     void Unload();
 
     void cmdOpenPort_Click();
@@ -96,8 +99,8 @@ private:
     std::unique_ptr<TrafficMonitor> monitor_;
     // Auto-find; holds the detection engine (oAC) while a search runs.
     std::unique_ptr<AutoFind> autoFind_;
-    // Devices already named in the monitor as not open to this user.
-    QSet<QString> deniedReported_;
+    // Lines about devices (no rights, held elsewhere) already shown.
+    QSet<QString> portNotesShown_;
 
     QLabel* Label5 = nullptr;
     QGroupBox* Frame1 = nullptr;

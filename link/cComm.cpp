@@ -54,6 +54,7 @@ std::int32_t cComm::RefreshComPortList(std::vector<std::int32_t>& outComPortList
 std::int32_t cComm::ListPorts(std::vector<std::int32_t>& outComPortList, bool trustListed) {
     outComPortList.assign(kMaxPortNumber, 0);
     PortsDenied_.clear();
+    PortsBusy_.clear();
     std::map<std::int32_t, QString> listed;
     std::int32_t count = 0;
     for (int j = 1; j <= kMaxPortNumber; ++j) {
@@ -67,7 +68,9 @@ std::int32_t cComm::ListPorts(std::vector<std::int32_t>& outComPortList, bool tr
             result = library_.sio_open(j);
             library_.sio_close(j);
         }
-        if (result == 0) {
+        if (result == SerialLibrary::kPortBusy)
+            PortsBusy_.push_back(j);
+        if (result == 0 || result == SerialLibrary::kPortBusy) {
             outComPortList[count++] = j;
             listed[j] = device;
         } else if (result == SerialLibrary::kAccessDenied) {
@@ -81,6 +84,12 @@ std::int32_t cComm::ListPorts(std::vector<std::int32_t>& outComPortList, bool tr
 std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate) {
     if (PortState.PortOpen)
         return kAlreadyOpen;
+    LastOpenBaud_ = Baudrate;
+    LastOpenResult_ = TryOpen(ComPort, Baudrate);
+    return LastOpenResult_;
+}
+
+std::int32_t cComm::TryOpen(std::int32_t ComPort, std::int32_t Baudrate) {
     PortState.Port = ComPort;
     const std::int32_t code = LineSettings::GetBaudCode(Baudrate);
     PortState.BaudCode = static_cast<std::int16_t>(code);
@@ -88,13 +97,14 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate) {
         return kUnknownBaud;
     if (oTimer)
         oTimer->SetEnabled(false);
-    if (library_.sio_open(PortState.Port) != 0) {
+    const int opened = library_.sio_open(PortState.Port);
+    if (opened != 0) {
         library_.sio_close(PortState.Port);
-        return kOpenFailed;
+        return opened == SerialLibrary::kPortBusy ? kPortBusy : kOpenFailed;
     }
-    if (!SetupPort()) {
+    if (const int setup = SetupPort(); setup != kOpened) {
         library_.sio_close(PortState.Port);
-        return kOpenFailed;
+        return setup;
     }
     PortState.PortOpen = true;
     if (oTimer)
@@ -102,28 +112,28 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate) {
     return kOpened;
 }
 
-bool cComm::SetupPort() {
+std::int32_t cComm::SetupPort() {
     const int mode = PortState.Parity | PortState.DataBits | PortState.StopBits;
     const int flow = (PortState.HwFlow == 1 ? 3 : 0) | (PortState.SwFlow == 1 ? 12 : 0);
     const int port = PortState.Port;
-    if (library_.sio_ioctl(port, PortState.BaudCode, mode) != 0)
-        return false;
+    if (const int line = library_.sio_ioctl(port, PortState.BaudCode, mode); line != 0)
+        return line == SerialLibrary::kRateRefused ? kRateRefused : kOpenFailed;
     if (library_.sio_flowctrl(port, flow) != 0)
-        return false;
+        return kOpenFailed;
     if (library_.sio_DTR(port, PortState.DtrState) != 0)
-        return false;
+        return kOpenFailed;
     if (PortState.HwFlow == 0 && library_.sio_RTS(port, PortState.RtsState) != 0)
-        return false;
+        return kOpenFailed;
     // A port that cannot tell its rate is not usable: the timeouts below
     // are derived from it.
     const int baud = library_.sio_getbaud(port);
     if (baud <= 0)
-        return false;
+        return kOpenFailed;
     double timeout = std::nearbyint(1000.0 / baud); // ties to even
     timeout = std::max(timeout, 1.0) * 3;
     timeout = std::max(timeout, 100.0);
     library_.sio_SetWriteTimeouts(port, static_cast<int>(timeout));
-    return true;
+    return kOpened;
 }
 
 void cComm::CloseComm() {
@@ -210,4 +220,24 @@ QString cComm::DevicePath(int port) const {
 
 QString cComm::LastError() const {
     return library_.LastErrorText(PortState.Port);
+}
+
+QString cComm::BusyNotice(int port) const {
+    const QString line = QStringLiteral("串口 %1 已被其他程序占用").arg(library_.DevicePath(port));
+    const qint64 holder = library_.HolderPid(port);
+    return holder > 0 ? line + QStringLiteral(" (PID %1)").arg(holder) : line;
+}
+
+QString cComm::OpenFailureNotice() const {
+    switch (LastOpenResult_) {
+    case kPortBusy:
+        return BusyNotice(PortState.Port);
+    case kRateRefused:
+        return QStringLiteral("串口 %1 不支持波特率 %2: %3")
+            .arg(library_.DevicePath(PortState.Port))
+            .arg(LastOpenBaud_)
+            .arg(LastError());
+    default:
+        return {};
+    }
 }

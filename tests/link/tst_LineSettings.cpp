@@ -17,9 +17,9 @@ void TestLineSettings::baudCodes_data() {
                          4800, 7200, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
     for (int code = 0; code < 20; ++code)
         QTest::addRow("%d", rates[code]) << rates[code] << code;
-    // In the main window's list, but not rates the library can set.
+    // The module's 56000 follows the classic table; its 43000 is refused.
+    QTest::newRow("56000") << 56000 << 20;
     QTest::newRow("43000") << 43000 << -1;
-    QTest::newRow("56000") << 56000 << -1;
     QTest::newRow("0") << 0 << -1;
     QTest::newRow("-9600") << -9600 << -1;
     QTest::newRow("9601") << 9601 << -1;
