@@ -1,5 +1,6 @@
 #include "QtSerialLibrary.h"
 
+#include "DeviceFlock.h"
 #include "LineSettings.h"
 
 #include <QDeadlineTimer>
@@ -140,6 +141,17 @@ int QtSerialLibrary::sio_open(int port) {
             return kAccessDenied;
         return kRefused;
     }
+#ifdef Q_OS_UNIX
+    if (const auto holder = LockDevice(static_cast<int>(serial->handle()))) {
+        serial->close();
+        lastError_[port] = QString::fromLocal8Bit(std::strerror(EBUSY));
+        // Held through another open in this process: not another program.
+        if (*holder == ::getpid())
+            return kRefused;
+        holders_[port] = *holder;
+        return kPortBusy;
+    }
+#endif
     // A lock folder we may not write (no rights, disk full) does not keep
     // the port shut: the device itself opened.
     locks_.Take(path);

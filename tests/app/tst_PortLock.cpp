@@ -1,4 +1,5 @@
-// UUCP lock files: a port whose lock a live program holds is busy and named,
+// UUCP lock files (and flock(2) on the device, the other way terminal
+// programs lock): a port whose lock a live program holds is busy and named,
 // in the serial layer, on the port list, at "打开" and in the search; a stale
 // lock is taken over; ours lasts as long as the port is open.
 #include "MessageRecorder.h"
@@ -17,20 +18,36 @@
 #include <QtTest>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// A process that holds a lock as minicom would: alive until the test lets go.
+// A process that holds a lock as a terminal program would: alive until the
+// test lets go. Given a device, it holds flock(2) on it, as Debian's picocom
+// does, and the constructor returns once it does.
 class LockHolder {
 public:
-    LockHolder() {
+    explicit LockHolder(const QString& flockDevice = {}) {
+        const QByteArray device = QFile::encodeName(flockDevice);
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
         pid_ = ::fork();
         if (pid_ == 0) {
+            const int fd = device.isEmpty() ? -1 : ::open(device.constData(), O_RDWR | O_NOCTTY);
+            if (fd >= 0)
+                ::flock(fd, LOCK_EX);
+            [[maybe_unused]] const ssize_t told = ::write(ready[1], "k", 1);
             for (;;)
                 ::pause();
         }
+        char byte = 0;
+        [[maybe_unused]] const ssize_t heard = ::read(ready[0], &byte, 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
     }
     ~LockHolder() { End(); }
     LockHolder(const LockHolder&) = delete;
@@ -114,17 +131,20 @@ void TestPortLock::liveHolderMakesThePortBusyUntilItEnds_data() {
     QTest::newRow("binary int") << "binary" << false;
     QTest::newRow("QSerialPort's layout") << "qt" << false;
     QTest::newRow("under the link's target") << "ascii" << true;
+    QTest::newRow("flock on the device, no file") << "flock" << false;
 }
 
 void TestPortLock::liveHolderMakesThePortBusyUntilItEnds() {
     QFETCH(QString, layout);
     QFETCH(bool, underTarget);
     Line line;
-    LockHolder holder;
-    const QByteArray lock = layout == "binary" ? BinaryLock(holder.Pid())
-                            : layout == "qt"   ? QtLock(holder.Pid())
-                                               : AsciiLock(holder.Pid());
-    QVERIFY(Put(line.LockPath(underTarget), lock));
+    const bool flock = layout == "flock";
+    LockHolder holder(flock ? line.device : QString());
+    const QByteArray lock = flock                ? QByteArray("(none)")
+                            : layout == "binary" ? BinaryLock(holder.Pid())
+                            : layout == "qt"     ? QtLock(holder.Pid())
+                                                 : AsciiLock(holder.Pid());
+    QVERIFY(flock || Put(line.LockPath(underTarget), lock));
     QtSerialLibrary library(PortMap({line.device}), {line.lockFolder});
 
     QCOMPARE(library.sio_open(1), SerialLibrary::kPortBusy);
