@@ -88,26 +88,36 @@ bool UucpLock::HeldHere(const QString& device) const {
 bool UucpLock::Take(const QString& device) {
     if (folders_.isEmpty())
         return false;
-    const QString path = PathIn(folders_.first(), device);
-    // Written beside it and renamed over it: a reader never sees half a lock,
-    // and a stale lock or QSerialPort's own is replaced in one step.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QByteArray::number(static_cast<qint64>(::getpid())).rightJustified(10, ' ') + '\n');
-    if (!file.commit())
-        return false;
-    HeldPaths().insert(path);
-    return true;
+    // Under the name given and under the name of the device a link points
+    // at (a by-id link to ttyUSB0, say), so that a program that opens the
+    // device by either name sees it held.
+    QStringList& taken = taken_[device];
+    for (const QString& name : NamesOf(device)) {
+        const QString path = folders_.first() + QStringLiteral("/LCK..") + name;
+        // Written beside it and renamed over it: a reader never sees half a
+        // lock, and a stale lock or QSerialPort's own is replaced in one step.
+        QSaveFile file(path);
+        file.setDirectWriteFallback(false);
+        if (!file.open(QIODevice::WriteOnly))
+            continue;
+        file.write(QByteArray::number(static_cast<qint64>(::getpid())).rightJustified(10, ' ') +
+                   '\n');
+        if (!file.commit())
+            continue;
+        HeldPaths().insert(path);
+        taken << path;
+    }
+    return taken.contains(PathIn(folders_.first(), device));
 }
 
 void UucpLock::Release(const QString& device) {
-    if (folders_.isEmpty())
+    const auto it = taken_.find(device);
+    if (it == taken_.end())
         return;
-    const QString path = PathIn(folders_.first(), device);
-    if (!HeldPaths().remove(path))
-        return;
-    if (PidOf(ContentsOf(path)) == ::getpid())
-        QFile::remove(path);
+    for (const QString& path : it->second) {
+        HeldPaths().remove(path);
+        if (PidOf(ContentsOf(path)) == ::getpid())
+            QFile::remove(path);
+    }
+    taken_.erase(it);
 }

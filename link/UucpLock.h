@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <map>
 
 // The UUCP lock files that terminal programs (minicom, picocom, screen) take
 // for a serial device: LCK..<device name> in the lock folder, holding the
@@ -30,8 +31,8 @@ public:
     qint64 HolderOf(const QString& device) const;
     // Whether this process holds device's lock (through any library).
     bool HeldHere(const QString& device) const;
-    // Writes our lock for device in place of whatever lies there. False
-    // when the folder cannot be written.
+    // Writes our lock for device in place of whatever lies there, in the
+    // first folder. False when it cannot be written.
     bool Take(const QString& device);
     // Removes our lock for device; a lock another process wrote since is left.
     void Release(const QString& device);
@@ -40,4 +41,6 @@ private:
     QString PathIn(const QString& folder, const QString& device) const;
 
     QStringList folders_;
+    // The lock files written for each device, to be removed with it.
+    std::map<QString, QStringList> taken_;
 };

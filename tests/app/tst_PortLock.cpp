@@ -155,9 +155,12 @@ void TestPortLock::liveHolderMakesThePortBusyUntilItEnds() {
     holder.End();
     QCOMPARE(library.sio_open(1), 0);
     QCOMPARE(library.HolderPid(1), 0);
-    QCOMPARE(Contents(line.LockPath()), AsciiLock(::getpid()));
+    // Ours, under both names, so that a program opening either sees it.
+    for (const bool target : {false, true})
+        QCOMPARE(Contents(line.LockPath(target)), AsciiLock(::getpid()));
     QCOMPARE(library.sio_close(1), 0);
-    QVERIFY(!QFile::exists(line.LockPath()));
+    for (const bool target : {false, true})
+        QVERIFY(!QFile::exists(line.LockPath(target)));
 }
 
 void TestPortLock::leftoverLockIsTakenOver_data() {
