@@ -23,8 +23,8 @@ std::optional<LineMode> DecodeModeWord(int mode);
 // The serial library on Qt's QSerialPort. COMn is the n-th device of the
 // port map; the device path is opened as given, so a symlink that is
 // re-created between opens is followed anew each time. An open device
-// carries our UUCP lock until it is closed; a device whose lock another
-// live program holds is busy.
+// carries our UUCP lock file and our flock until it is closed; a device that
+// another live program holds either way is busy.
 //
 // QSerialPort only fills its buffers from the event loop or its waitFor
 // calls; the read and write below drive it themselves, so they work inside
