@@ -12,6 +12,7 @@
 #include "TickCounter.h"
 #include "TrafficMonitor.h"
 #include "Twips.h"
+#include "WrittenValues.h"
 #include "cComm.h"
 
 #include <QCloseEvent>
@@ -238,6 +239,7 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
     connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
     connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
     connect(oComm_.get(), &cComm::OnPortGone, this, &frmMain::oComm_OnPortGone);
+    connect(cycle_.get(), &RequestCycle::WriteConfirmed, this, &frmMain::cycle_WriteConfirmed);
     connect(Command1, &QPushButton::clicked, this, [this] {
         if (autoFind_)
             autoFind_->Command1_Click();
@@ -348,21 +350,35 @@ void frmMain::WireDeviceButtons() {
     // Command10, the type frame's "Reset", has no action.
 }
 
+frmMain::PortPanelState frmMain::PortState() const {
+    if (searching_)
+        return PortPanelState::Searching;
+    return oComm_ && oComm_->PortOpen() ? PortPanelState::Open : PortPanelState::Closed;
+}
+
 void frmMain::SetButtonState() {
-    const bool open = oComm_ && oComm_->PortOpen();
+    const PortPanelState state = PortState();
+    const bool open = state == PortPanelState::Open;
     ComboPort->setEnabled(!open);
     cmdOpenPort->setEnabled(!open);
     cmdClosePort->setEnabled(open);
-    // Auto-find is off while a port is open (and while it runs), not after an
+    // Auto-find is off while a port is open and while it runs, not after an
     // "打开" that failed.
-    SetAutoFindEnabled(!autoFind_ || !autoFind_->Running());
+    Command1->setEnabled(state == PortPanelState::Closed);
 }
 
 void frmMain::cmdOpenPort_Click() {
     if (!oComm_)
         return;
+    // The search has the port on loan and leaves it closed when it ends.
+    if (PortState() == PortPanelState::Searching)
+        return cycle_->TellPortClosed();
+    OpenChosenPort();
+}
+
+bool frmMain::OpenChosenPort() {
     if (ComboPort->currentIndex() < 0)
-        return;
+        return false;
     const int port = ComboPort->currentData().toInt();
     const int baudrate = Combt->currentData().toInt();
     // 43000 has no line setting: the port stays closed, silently. A port
@@ -376,6 +392,22 @@ void frmMain::cmdOpenPort_Click() {
         PortSettings::StorePositions(ComboPort->currentIndex(), Combt->currentIndex());
     if (!unsaved.isEmpty())
         AppendMonitor(QStringLiteral("无法保存串口设置: ") + unsaved);
+    return oComm_->PortOpen();
+}
+
+void frmMain::cycle_WriteConfirmed(const ByteArray& request) {
+    const std::optional<int> code = WrittenBaudCode(request);
+    const std::optional<int> rate = code ? ModuleBaud::RateOfCode(*code) : std::nullopt;
+    if (!rate || !oComm_->PortOpen())
+        return;
+    // The module now listens at the new rate only: follow it, or it is cut off.
+    oComm_->CloseComm();
+    SelectBaudrate(*rate);
+    if (OpenChosenPort())
+        return AppendMonitor(QStringLiteral("已按新波特率 %1 重新打开串口").arg(*rate));
+    const QString reason = oComm_->LastError();
+    AppendMonitor(QStringLiteral("无法按新波特率 %1 重新打开串口").arg(*rate) +
+                  (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
 }
 
 void frmMain::cmdClosePort_Click() {
@@ -512,8 +544,10 @@ void frmMain::BlankFieldsForSearch() {
     fhGPRSaddr->setText(QStringLiteral(" "));
 }
 
+// Auto-find turns its button off as a search begins and on as it ends.
 void frmMain::SetAutoFindEnabled(bool enabled) {
-    Command1->setEnabled(enabled && !(oComm_ && oComm_->PortOpen()));
+    searching_ = !enabled;
+    SetButtonState();
 }
 
 void frmMain::SetPendingCmd(RequestCode code) {

@@ -43,7 +43,12 @@ public:
     // The port object, null once the window has unloaded.
     cComm* oComm() const { return oComm_.get(); }
 
-    // Enables the port list, "打开", "关闭" and "自动查找" from the port's state.
+    // What the port panel shows: the technician's port closed or open, or a
+    // search holding the port (which leaves no port open for the technician).
+    enum class PortPanelState { Closed, Open, Searching };
+    PortPanelState PortState() const;
+    // Draws the port panel (the port list, "打开", "关闭" and "自动查找") from
+    // PortState(); the only place that enables them.
     void SetButtonState();
 
     // RequestCycleView and AutoFindView.
@@ -79,6 +84,11 @@ private:
     void Unload();
 
     void cmdOpenPort_Click();
+    // Opens the chosen port at the chosen rate and stores both positions, as
+    // "打开" does; true when the port is open.
+    bool OpenChosenPort();
+    // The module confirmed a write; a new baud rate takes the port along.
+    void cycle_WriteConfirmed(const ByteArray& request);
     void cmdClosePort_Click();
     // The port's device went away: the port object has closed it.
     void oComm_OnPortGone();
@@ -99,6 +109,9 @@ private:
     std::unique_ptr<TrafficMonitor> monitor_;
     // Auto-find; holds the detection engine (oAC) while a search runs.
     std::unique_ptr<AutoFind> autoFind_;
+    // A search runs: auto-find turned its button off at the start and has
+    // not turned it on again.
+    bool searching_ = false;
     // Lines about devices (no rights, held elsewhere) already shown.
     QSet<QString> portNotesShown_;
 

@@ -107,6 +107,7 @@ std::int32_t cComm::TryOpen(std::int32_t ComPort, std::int32_t Baudrate) {
         return setup;
     }
     PortState.PortOpen = true;
+    echo_.Forget();
     if (oTimer)
         oTimer->SetEnabled(true);
     return kOpened;
@@ -139,6 +140,7 @@ std::int32_t cComm::SetupPort() {
 void cComm::CloseComm() {
     library_.sio_close(PortState.Port);
     PortState.PortOpen = false;
+    echo_.Forget();
 }
 
 bool cComm::SendData(const ByteArray& arrData) {

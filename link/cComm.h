@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteArray.h"
+#include "EchoMemory.h"
 
 #include <QObject>
 #include <QPointer>
@@ -68,6 +69,8 @@ public:
     // Why the last OpenComm failed, as a monitor line, where a person can act
     // on it (port busy, rate refused); empty otherwise.
     QString OpenFailureNotice() const;
+    // Whether the open port echoes what is sent; forgotten on open and close.
+    EchoMemory& Echo() { return echo_; }
 
 signals:
     void OnComm();
@@ -117,5 +120,6 @@ private:
     // The device of each port the last listing found open to us.
     std::map<std::int32_t, QString> Listed_;
     PortStateRecord PortState;
+    EchoMemory echo_;
     QPointer<UiTimer> oTimer;
 };

@@ -49,6 +49,8 @@ bool ApplyWord(const QString& word, FaultSet& faults) {
             faults.echo = true;
         else if (key == QLatin1String("adapter-echo"))
             faults.adapterEcho = true;
+        else if (key == QLatin1String("miss-write"))
+            faults.missWrite = true;
         else if (key == QLatin1String("flood"))
             faults.flood = true;
         else if (key == QLatin1String("unplug"))
@@ -117,6 +119,8 @@ QString DescribeFaults(const FaultSet& f) {
         words << QStringLiteral("echo");
     if (f.adapterEcho)
         words << QStringLiteral("adapter-echo");
+    if (f.missWrite)
+        words << QStringLiteral("miss-write");
     if (f.flood && f.floodBytesPerSecond)
         words << QStringLiteral("flood=%1").arg(*f.floodBytesPerSecond);
     else if (f.flood)
@@ -149,6 +153,7 @@ QString FaultSyntaxHelp() {
         "  echo              不执行请求, 把请求原样发回\n"
         "  adapter-echo      两线 RS-485 适配器不抑制回波: 线上听到的每个字节, 不论速率,\n"
         "                    都按线路速率立即原样送回; 模块照常应答\n"
+        "  miss-write        听到写帧 (06, 10) 但不执行也不应答; 读照常应答\n"
         "  flood             以线路速率不停地发随机字节, 不应答, 直到清除\n"
         "  flood=N           同上, 但每秒 N 字节 (最多 1000000), 不受线路速率限制, 如虚拟线路\n"
         "  open-sensor=N     传感器断线: 1, 2, 1,2 或 none; 断线通道读数为 -2048\n"

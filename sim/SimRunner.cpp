@@ -34,6 +34,11 @@ std::int64_t ByteTimeAtUs(int rate) {
     return 10'000'000LL / rate;
 }
 
+bool IsWrite(const ByteArray& request) {
+    return request[1] == ModbusFunction::kWriteRegister ||
+           request[1] == ModbusFunction::kWriteRegisters;
+}
+
 int TimeoutMs(std::int64_t untilUs) {
     const std::int64_t left = untilUs - NowUs();
     return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
@@ -175,6 +180,10 @@ void SimRunner::Respond(const ByteArray& request, std::int64_t firstByteUs) {
     if (faults_.silent || faults_.flood) {
         log_.Note(LogTag::Info, faults_.silent ? QStringLiteral("故障 silent: 不执行, 不应答")
                                                : QStringLiteral("故障 flood: 线路被占, 不应答"));
+        return;
+    }
+    if (faults_.missWrite && IsWrite(request)) {
+        log_.Note(LogTag::Info, QStringLiteral("故障 miss-write: 写请求不执行, 不应答"));
         return;
     }
     const ModuleAnswer answer = faults_.echo ? ModuleAnswer{request, {}} : model_.Answer(request);

@@ -105,6 +105,9 @@ private slots:
         QTest::newRow("echoing adapter, flood at a pace")
             << "flood=100000 adapter-echo"
             << "adapter-echo flood=100000" << QStringList{};
+        QTest::newRow("a missed write behind an echoing adapter")
+            << "miss-write adapter-echo"
+            << "adapter-echo miss-write" << QStringList{};
         QTest::newRow("flood pace out of range")
             << "flood=0 flood=1000001 flood=fast"
             << "无" << QStringList{"flood=0", "flood=1000001", "flood=fast"};
