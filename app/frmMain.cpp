@@ -6,11 +6,13 @@
 #include "Fonts.h"
 #include "MessageBox.h"
 #include "PortList.h"
+#include "PortMessages.h"
 #include "PortSettings.h"
 #include "SerialLibrary.h"
 #include "ThermocoupleTypes.h"
 #include "TickCounter.h"
 #include "TrafficMonitor.h"
+#include "TrendLink.h"
 #include "Twips.h"
 #include "WrittenValues.h"
 #include "cComm.h"
@@ -115,6 +117,7 @@ frmMain::frmMain(SerialLibrary& library, TickCounter& ticks, UiTimer::Mode timer
                  QWidget* parent)
     : QWidget(parent), timerPCComm(timerMode), Timer1(timerMode) {
     InstallFontSubstitutions();
+    trend_ = std::make_unique<TrendLink>(*this);
     BuildControls();
     Load(library, ticks);
 }
@@ -296,9 +299,7 @@ void frmMain::ComboPort_DropDown() {
 
 void frmMain::ReportDeniedPorts() {
     for (const std::int32_t port : oComm_->PortsDenied())
-        AppendOnce(QStringLiteral("无权打开串口 %1: 请将当前用户加入 dialout 组"
-                                  "(sudo usermod -aG dialout $USER), 然后注销并重新登录")
-                       .arg(oComm_->DevicePath(port)));
+        AppendOnce(NoPermissionMessage(oComm_->DevicePath(port)));
     for (const std::int32_t port : oComm_->PortsBusy())
         AppendOnce(oComm_->BusyNotice(port));
 }
@@ -422,7 +423,7 @@ void frmMain::oComm_OnPortGone() {
     // A search meets this as a trial that failed, and goes on.
     if (autoFind_ && autoFind_->Running())
         return;
-    AppendMonitor(QStringLiteral("串口已断开: ") + oComm_->LastError());
+    AppendMonitor(PortLostMessage(oComm_->LastError()));
 }
 
 void frmMain::GuardBaudList() {
@@ -531,6 +532,11 @@ void frmMain::ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) {
         else if (auto* list = qobject_cast<QComboBox*>(control))
             SelectPosition(list, update.listPosition); // bt's guard shows code 8 as "9600"
     }
+    trend_->TakeReadings(updates);
+}
+
+void frmMain::ShowTrendWindow() {
+    trend_->ShowWindow();
 }
 
 void frmMain::ShowMessage(const QString& text) {
@@ -569,6 +575,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::Unload() {
+    trend_->CloseWindow();
     if (!oComm_)
         return;
     oComm_->CloseComm();

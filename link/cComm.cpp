@@ -1,6 +1,7 @@
 #include "cComm.h"
 
 #include "LineSettings.h"
+#include "PortMessages.h"
 #include "SerialLibrary.h"
 #include "TickCounter.h"
 #include "UiTimer.h"
@@ -225,9 +226,7 @@ QString cComm::LastError() const {
 }
 
 QString cComm::BusyNotice(int port) const {
-    const QString line = QStringLiteral("串口 %1 已被其他程序占用").arg(library_.DevicePath(port));
-    const qint64 holder = library_.HolderPid(port);
-    return holder > 0 ? line + QStringLiteral(" (PID %1)").arg(holder) : line;
+    return PortBusyMessage(library_.DevicePath(port), library_.HolderPid(port));
 }
 
 QString cComm::OpenFailureNotice() const {
@@ -235,10 +234,7 @@ QString cComm::OpenFailureNotice() const {
     case kPortBusy:
         return BusyNotice(PortState.Port);
     case kRateRefused:
-        return QStringLiteral("串口 %1 不支持波特率 %2: %3")
-            .arg(library_.DevicePath(PortState.Port))
-            .arg(LastOpenBaud_)
-            .arg(LastError());
+        return RateRefusedMessage(library_.DevicePath(PortState.Port), LastOpenBaud_, LastError());
     default:
         return {};
     }

@@ -22,6 +22,8 @@ struct FaultSet {
     std::optional<int> splitGapMs;          // answer in two parts with this gap
     std::optional<int> delayMs;             // extra wait before answering
     std::array<bool, 2> openSensor{false, false};
+    bool drift = false; // temperatures move slowly over minutes, from now on
+    std::optional<std::uint16_t> refuseWrite; // a write to this register gets exception 04
 
     bool operator==(const FaultSet&) const = default;
 };
