@@ -179,9 +179,9 @@ void cAutoComm::RunTrial() {
     }
 
     emit EndDetect(CurPort, baud, false);
-    // A rate the port object does not know costs only that trial; a port
-    // that will not open at all is given up.
-    if (result != cComm::kUnknownBaud)
+    // A rate the port object does not know, or the driver will not set,
+    // costs only that trial; a port that will not open at all is given up.
+    if (result != cComm::kUnknownBaud && result != cComm::kRateRefused)
         BaudIndex = LastBaudIndex();
     Rearm(kBetweenTrialsMs);
     DetectState = NextTrial;

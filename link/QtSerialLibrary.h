@@ -2,6 +2,7 @@
 
 #include "PortSource.h"
 #include "SerialLibrary.h"
+#include "UucpLock.h"
 
 #include <QSerialPort>
 #include <functional>
@@ -22,7 +23,9 @@ std::optional<LineMode> DecodeModeWord(int mode);
 
 // The serial library on Qt's QSerialPort. COMn is the n-th device of the
 // port map; the device path is opened as given, so a symlink that is
-// re-created between opens is followed anew each time.
+// re-created between opens is followed anew each time. An open device
+// carries our UUCP lock file and our flock until it is closed; a device that
+// another live program holds either way is busy.
 //
 // QSerialPort only fills its buffers from the event loop or its waitFor
 // calls; the read and write below drive it themselves, so they work inside
@@ -38,9 +41,11 @@ public:
     static constexpr int kRefused = -3;  // the system refused the operation
 
     // On a fixed map (tests, QX57_PORTS) or on a source that follows the
-    // system's ports.
-    explicit QtSerialLibrary(PortMap map);
-    explicit QtSerialLibrary(PortSource ports);
+    // system's ports; lock files in lockFolders (the first for our own).
+    explicit QtSerialLibrary(PortMap map,
+                             QStringList lockFolders = UucpLock::FoldersFromEnvironment());
+    explicit QtSerialLibrary(PortSource ports,
+                             QStringList lockFolders = UucpLock::FoldersFromEnvironment());
     ~QtSerialLibrary() override;
     QtSerialLibrary(const QtSerialLibrary&) = delete;
     QtSerialLibrary& operator=(const QtSerialLibrary&) = delete;
@@ -59,6 +64,7 @@ public:
     int ClearInput(int port) override;
     QString DevicePath(int port) const override;
     QString LastErrorText(int port) const override;
+    qint64 HolderPid(int port) const override;
     void RefreshPorts() override;
     bool DevicePresent(int port) const override;
 
@@ -66,6 +72,7 @@ private:
     struct OpenPort {
         std::unique_ptr<QSerialPort> serial;
         int writeTimeoutMs;
+        QString device; // as locked, should the map change meanwhile
     };
 
     // Raises ReadyRead(port) once the current event has been handled: the
@@ -87,7 +94,10 @@ private:
     bool inCall_ = false;
     // Ports whose ReadyRead is posted and not yet raised.
     std::set<int> waitingNews_;
+    UucpLock locks_;
     std::map<int, OpenPort> open_;
+    // The holder each port's last open found; kept for naming it.
+    std::map<int, qint64> holders_;
     // Kept past the close, so the reason a port was lost can still be shown.
     std::map<int, QString> lastError_;
 };

@@ -1,6 +1,7 @@
 #include "cComm.h"
 
 #include "LineSettings.h"
+#include "PortMessages.h"
 #include "SerialLibrary.h"
 #include "UiTimer.h"
 
@@ -48,6 +49,7 @@ std::int32_t cComm::RefreshComPortList(std::vector<std::int32_t>& outComPortList
 std::int32_t cComm::ListPorts(std::vector<std::int32_t>& outComPortList, bool trustListed) {
     outComPortList.assign(kMaxPortNumber, 0);
     portsDenied_.clear();
+    portsBusy_.clear();
     std::map<std::int32_t, QString> listed;
     std::int32_t count = 0;
     for (int j = 1; j <= kMaxPortNumber; ++j) {
@@ -61,7 +63,9 @@ std::int32_t cComm::ListPorts(std::vector<std::int32_t>& outComPortList, bool tr
             result = library_.sio_open(j);
             library_.sio_close(j);
         }
-        if (result == 0) {
+        if (result == SerialLibrary::kPortBusy)
+            portsBusy_.push_back(j);
+        if (result == 0 || result == SerialLibrary::kPortBusy) {
             outComPortList[count++] = j;
             listed[j] = device;
         } else if (result == SerialLibrary::kAccessDenied) {
@@ -75,18 +79,25 @@ std::int32_t cComm::ListPorts(std::vector<std::int32_t>& outComPortList, bool tr
 std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate) {
     if (portState_.open)
         return kAlreadyOpen;
+    lastOpenBaud_ = Baudrate;
+    lastOpenResult_ = TryOpen(ComPort, Baudrate);
+    return lastOpenResult_;
+}
+
+std::int32_t cComm::TryOpen(std::int32_t ComPort, std::int32_t Baudrate) {
     portState_.port = ComPort;
     const std::int32_t code = LineSettings::GetBaudCode(Baudrate);
     portState_.baudCode = static_cast<std::int16_t>(code);
     if (code == -1)
         return kUnknownBaud;
-    if (library_.sio_open(portState_.port) != 0) {
+    const int opened = library_.sio_open(portState_.port);
+    if (opened != 0) {
         library_.sio_close(portState_.port);
-        return kOpenFailed;
+        return opened == SerialLibrary::kPortBusy ? kPortBusy : kOpenFailed;
     }
-    if (!SetupPort()) {
+    if (const int setup = SetupPort(); setup != kOpened) {
         library_.sio_close(portState_.port);
-        return kOpenFailed;
+        return setup;
     }
     portState_.open = true;
     echo_.Forget();
@@ -95,28 +106,28 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate) {
     return kOpened;
 }
 
-bool cComm::SetupPort() {
+std::int32_t cComm::SetupPort() {
     const int mode = portState_.parity | portState_.dataBits | portState_.stopBits;
     const int flow = (portState_.hwFlow == 1 ? 3 : 0) | (portState_.swFlow == 1 ? 12 : 0);
     const int port = portState_.port;
-    if (library_.sio_ioctl(port, portState_.baudCode, mode) != 0)
-        return false;
+    if (const int line = library_.sio_ioctl(port, portState_.baudCode, mode); line != 0)
+        return line == SerialLibrary::kRateRefused ? kRateRefused : kOpenFailed;
     if (library_.sio_flowctrl(port, flow) != 0)
-        return false;
+        return kOpenFailed;
     if (library_.sio_DTR(port, portState_.dtrState) != 0)
-        return false;
+        return kOpenFailed;
     if (portState_.hwFlow == 0 && library_.sio_RTS(port, portState_.rtsState) != 0)
-        return false;
+        return kOpenFailed;
     // A port that cannot tell its rate is not usable: the timeouts below
     // are derived from it.
     const int baud = library_.sio_getbaud(port);
     if (baud <= 0)
-        return false;
+        return kOpenFailed;
     double timeout = std::nearbyint(1000.0 / baud); // ties to even
     timeout = std::max(timeout, 1.0) * 3;
     timeout = std::max(timeout, 100.0);
     library_.sio_SetWriteTimeouts(port, static_cast<int>(timeout));
-    return true;
+    return kOpened;
 }
 
 // A burst already read is still reported once its silence has passed.
@@ -227,4 +238,19 @@ QString cComm::DevicePath(int port) const {
 
 QString cComm::LastError() const {
     return library_.LastErrorText(portState_.port);
+}
+
+QString cComm::BusyNotice(int port) const {
+    return PortBusyMessage(library_.DevicePath(port), library_.HolderPid(port));
+}
+
+QString cComm::OpenFailureNotice() const {
+    switch (lastOpenResult_) {
+    case kPortBusy:
+        return BusyNotice(portState_.port);
+    case kRateRefused:
+        return RateRefusedMessage(library_.DevicePath(portState_.port), lastOpenBaud_, LastError());
+    default:
+        return {};
+    }
 }

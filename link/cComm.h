@@ -24,6 +24,10 @@ public:
     static constexpr std::int32_t kOpenFailed = 1;
     static constexpr std::int32_t kAlreadyOpen = 2;
     static constexpr std::int32_t kUnknownBaud = 3;
+    // Another program holds the port's lock.
+    static constexpr std::int32_t kPortBusy = 4;
+    // The driver would not set the rate.
+    static constexpr std::int32_t kRateRefused = 5;
 
     static constexpr int kReadBuffSize = 1024;
     static constexpr int kDataBuffSize = 20480;
@@ -40,6 +44,9 @@ public:
     // The ports the last GetComPortList found present but not open to this
     // user for lack of rights.
     const std::vector<std::int32_t>& PortsDenied() const { return portsDenied_; }
+    // The ports the last listing found held by another program. They are
+    // listed: once that program lets go, they open.
+    const std::vector<std::int32_t>& PortsBusy() const { return portsBusy_; }
     // GetComPortList once adapters may have come or gone: the serial layer
     // looks again, and only devices not listed last time are opened to try
     // them, so that the look stays quick while a person waits on it.
@@ -61,6 +68,11 @@ public:
     QString DevicePath(int port) const;
     // The serial layer's reason for the last failure on the current port.
     QString LastError() const;
+    // The monitor line that names the holder of a busy port.
+    QString BusyNotice(int port) const;
+    // Why the last OpenComm failed, as a monitor line, where a person can act
+    // on it (port busy, rate refused); empty otherwise.
+    QString OpenFailureNotice() const;
     // Whether the open port echoes what is sent; forgotten on open and close.
     EchoMemory& Echo() { return echo_; }
 
@@ -84,7 +96,10 @@ private:
         std::int16_t rtsState = 1;
     };
 
-    bool SetupPort();
+    // OpenComm once the port is known to be closed.
+    std::int32_t TryOpen(std::int32_t ComPort, std::int32_t Baudrate);
+    // kOpened, or the failure OpenComm reports.
+    std::int32_t SetupPort();
     // trustListed: a port listed last time on the same device counts as
     // openable while the device is there, without opening it again.
     std::int32_t ListPorts(std::vector<std::int32_t>& outComPortList, bool trustListed);
@@ -105,6 +120,9 @@ private:
     ByteArray dataBuff_;
     std::int32_t dataLen_ = 0;
     std::vector<std::int32_t> portsDenied_;
+    std::vector<std::int32_t> portsBusy_;
+    std::int32_t lastOpenResult_ = kOpened;
+    std::int32_t lastOpenBaud_ = 0;
     // The device of each port the last listing found open to us.
     std::map<std::int32_t, QString> listed_;
     PortStateRecord portState_;

@@ -371,27 +371,48 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
-    // A port that does not open leaves the panel closed, says nothing and
-    // keeps auto-find available.
-    void failedOpenStaysClosedSilentlyAndKeepsAutoFind_data() {
+    // A port that does not open leaves the panel closed and keeps auto-find
+    // available. Only what a person can act on is named in the monitor, and
+    // never in a message box.
+    void failedOpenStaysClosedAndKeepsAutoFind_data() {
         QTest::addColumn<QString>("rate");
-        QTest::addColumn<bool>("deviceGone");
-        QTest::newRow("43000") << "43000" << false;
-        QTest::newRow("56000") << "56000" << false;
-        QTest::newRow("device gone since load") << "9600" << true;
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("43000") << "43000"
+                               << ""
+                               << "";
+        QTest::newRow("device gone since load") << "9600"
+                                                << "gone"
+                                                << "";
+        QTest::newRow("rate refused by the driver")
+            << "56000"
+            << "refused"
+            << "串口 /dev/fake3 不支持波特率 56000: " + FakeSerialLibrary::RefusedText();
+        QTest::newRow("held by another program") << "9600"
+                                                 << "busy"
+                                                 << "串口 /dev/fake3 已被其他程序占用 (PID 4242)";
     }
-    void failedOpenStaysClosedSilentlyAndKeepsAutoFind() {
+    void failedOpenStaysClosedAndKeepsAutoFind() {
         QFETCH(QString, rate);
-        QFETCH(bool, deviceGone);
+        QFETCH(QString, cause);
+        QFETCH(QString, notice);
         Rig rig;
-        if (deviceGone)
+        if (cause == "gone")
             rig.lib.openable.erase(3);
+        if (cause == "refused")
+            rig.lib.refusedRates = {56000};
+        if (cause == "busy")
+            rig.lib.busy[3] = 4242;
+        const QString before = rig.Get<QPlainTextEdit>("txtMonitor")->toPlainText();
         rig.Choose("Combt", rate);
         rig.Click("cmdOpenPort");
-        // 43000 and 56000 have no line setting: the library is never asked.
-        QCOMPARE(rig.lib.calls.filter("sio_open").size(), deviceGone ? 1 : 0);
+        // 43000 has no line setting: the library is never asked.
+        QCOMPARE(rig.lib.calls.filter("sio_open").size(), rate == "43000" ? 0 : 1);
         QVERIFY(!rig.window->oComm()->PortOpen());
         QVERIFY(messages.isEmpty());
+        const QString added =
+            rig.Get<QPlainTextEdit>("txtMonitor")->toPlainText().mid(before.size()).trimmed();
+        QCOMPARE(added, notice);
         QVERIFY(rig.Button("cmdOpenPort")->isEnabled());
         QVERIFY(!rig.Button("cmdClosePort")->isEnabled());
         QVERIFY(rig.Button("Command1")->isEnabled());

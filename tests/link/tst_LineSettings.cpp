@@ -16,7 +16,8 @@ private slots:
 // be set to. Their codes index the table the serial layer sets the line from.
 void TestLineSettings::ratesTheToolOpens_data() {
     QTest::addColumn<int>("rate");
-    for (int rate : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200})
+    // 56000 follows the classic table in the serial layer's own row.
+    for (int rate : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200})
         QTest::addRow("%d", rate) << rate;
 }
 

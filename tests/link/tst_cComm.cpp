@@ -44,6 +44,7 @@ private slots:
     void openCommResults_data();
     void openCommResults();
     void openWhileOpenChangesNothing();
+    void openFailureNoticeNamesWhatAPersonCanActOn();
     void unknownBaudStillTakesThePortNumber();
     void openAt9600CallsTheLibraryExactly();
     void sendDataWriteTimeout_data();
@@ -93,7 +94,9 @@ void TestCComm::openCommResults_data() {
     for (const char* step : {"ioctl", "flowctrl", "DTR", "RTS", "getbaud"})
         QTest::addRow("set-up fails at %s", step) << 2 << 19200 << step << 1 << "sio_close(2)";
     QTest::newRow("43000 not in table") << 1 << 43000 << "" << 3 << "";
-    QTest::newRow("56000 not in table") << 1 << 56000 << "" << 3 << "";
+    QTest::newRow("56000, a custom rate") << 1 << 56000 << "" << 0 << "sio_SetWriteTimeouts(1,100)";
+    QTest::newRow("held by another program") << 2 << 9600 << "busy" << 4 << "sio_close(2)";
+    QTest::newRow("rate refused by the driver") << 2 << 56000 << "refused" << 5 << "sio_close(2)";
 }
 
 void TestCComm::openCommResults() {
@@ -108,6 +111,10 @@ void TestCComm::openCommResults() {
     rig.lib.dtrResult = failingStep == "DTR" ? -1 : 0;
     rig.lib.rtsResult = failingStep == "RTS" ? -1 : 0;
     rig.lib.getbaudOverride = failingStep == "getbaud" ? 0 : -1;
+    if (failingStep == "busy")
+        rig.lib.busy[port] = 4242;
+    if (failingStep == "refused")
+        rig.lib.refusedRates = {baud};
 
     QCOMPARE(rig.comm->OpenComm(port, baud), result);
 
@@ -136,9 +143,27 @@ void TestCComm::openWhileOpenChangesNothing() {
              QString("sio_SetWriteTimeouts(1,512)"));
 }
 
+void TestCComm::openFailureNoticeNamesWhatAPersonCanActOn() {
+    Rig rig;
+    rig.lib.busy[2] = 4242;
+    rig.lib.refusedRates = {56000};
+    const std::pair<std::pair<int, int>, QString> cases[] = {
+        {{2, 9600}, "串口 /dev/fake2 已被其他程序占用 (PID 4242)"},
+        {{1, 56000}, "串口 /dev/fake1 不支持波特率 56000: " + FakeSerialLibrary::RefusedText()},
+        {{5, 9600}, ""},  // no such port: nothing to name
+        {{1, 43000}, ""}, // the module's own list refuses it, silently
+        {{1, 9600}, ""},
+    };
+    for (const auto& [open, notice] : cases) {
+        rig.comm->OpenComm(open.first, open.second);
+        QCOMPARE(rig.comm->OpenFailureNotice(), notice);
+        rig.comm->CloseComm();
+    }
+}
+
 void TestCComm::unknownBaudStillTakesThePortNumber() {
     Rig rig;
-    QCOMPARE(rig.comm->OpenComm(7, 56000), 3);
+    QCOMPARE(rig.comm->OpenComm(7, 43000), 3);
     rig.comm->CloseComm();
     QCOMPARE(rig.lib.calls, QStringList{"sio_close(7)"});
     QVERIFY(!rig.comm->PortOpen());
@@ -398,6 +423,15 @@ void TestCComm::comPortListTriesOneToHundred() {
     QVERIFY(!rig.lib.calls.contains("sio_open(101)"));
     for (int port : {3, 42, 100})
         QVERIFY(!rig.lib.IsOpen(port));
+
+    // A port another program holds is listed, to be opened once it lets go.
+    rig.lib.busy[7] = 4242;
+    QCOMPARE(rig.comm->GetComPortList(list), 4);
+    QCOMPARE(std::vector<std::int32_t>(list.begin(), list.begin() + 4),
+             (std::vector<std::int32_t>{3, 7, 42, 100}));
+    QCOMPARE(rig.comm->PortsBusy(), std::vector<std::int32_t>{7});
+    QCOMPARE(rig.comm->BusyNotice(7), QString("串口 /dev/fake7 已被其他程序占用 (PID 4242)"));
+    rig.lib.busy.clear();
 
     rig.lib.openable.clear();
     QCOMPARE(rig.comm->GetComPortList(list), 0);

@@ -27,6 +27,8 @@ void FakeSerialLibrary::Announce(int port) {
 
 int FakeSerialLibrary::sio_open(int port) {
     calls << QStringLiteral("sio_open(%1)").arg(port);
+    if (busy.count(port))
+        return kPortBusy;
     if (!openable.count(port) || opened.count(port) || GoneResult(port))
         return -1;
     lastError.erase(port);
@@ -43,8 +45,13 @@ int FakeSerialLibrary::sio_close(int port) {
 int FakeSerialLibrary::sio_ioctl(int port, int baud, int mode) {
     calls << QStringLiteral("sio_ioctl(%1,%2,%3)").arg(port).arg(baud).arg(mode);
     const auto& table = LineSettings::BaudTable();
-    if (baud >= 0 && baud < static_cast<int>(table.size()))
-        baudOfPort[port] = table[baud].Text.toInt();
+    if (baud < 0 || baud >= static_cast<int>(table.size()))
+        return ioctlResult;
+    if (refusedRates.count(table[baud].Text.toInt())) {
+        lastError[port] = RefusedText();
+        return kRateRefused;
+    }
+    baudOfPort[port] = table[baud].Text.toInt();
     return ioctlResult;
 }
 
@@ -144,4 +151,9 @@ int FakeSerialLibrary::GoneResult(int port) {
         return 0;
     lastError[port] = GoneText();
     return kPortGone;
+}
+
+qint64 FakeSerialLibrary::HolderPid(int port) const {
+    const auto it = busy.find(port);
+    return it == busy.end() ? 0 : it->second;
 }

@@ -20,6 +20,11 @@ class FakeSerialLibrary : public SerialLibrary {
 public:
     // Port numbers that sio_open accepts.
     std::set<int> openable;
+    // Ports whose lock a live program holds, with its PID: opening them
+    // reports kPortBusy.
+    std::map<int, qint64> busy;
+    // Rates the driver refuses: sio_ioctl reports kRateRefused with RefusedText().
+    std::set<int> refusedRates;
     // Results of the set-up calls, 0 unless a test says otherwise.
     int ioctlResult = 0, flowResult = 0, dtrResult = 0, rtsResult = 0;
     // What sio_getbaud answers; < 0 means "the rate sio_ioctl set".
@@ -64,6 +69,9 @@ public:
     int ClearInput(int port) override;
     QString DevicePath(int port) const override;
     QString LastErrorText(int port) const override;
+    qint64 HolderPid(int port) const override;
+
+    static QString RefusedText() { return QStringLiteral("Invalid argument"); }
 
     // The text LastErrorText gives once a gone device has been touched.
     static QString GoneText() { return QStringLiteral("No such device"); }
