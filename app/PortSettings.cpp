@@ -24,8 +24,10 @@ int PortSettings::ReadPosition(const char* key, int count) {
     return whole && position >= 0 && position < count ? position : 0;
 }
 
-void PortSettings::StorePositions(int comPort, int baudrate) {
+QString PortSettings::StorePositions(int comPort, int baudrate) {
     ConfigSection store;
     store.setValue(QStringLiteral("ComPort"), QString::number(comPort));
     store.setValue(QStringLiteral("Baudrate"), QString::number(baudrate));
+    store.sync();
+    return store.status() == QSettings::NoError ? QString() : store.fileName();
 }

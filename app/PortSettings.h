@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // The port panel's stored list positions: section "Config" of the per-user
 // INI store of "qx57" (keys "ComPort" and "Baudrate").
 namespace PortSettings {
@@ -8,7 +10,8 @@ namespace PortSettings {
 // whole number, or the position is not below count.
 int ReadPosition(const char* key, int count);
 
-// Written at every press of "打开", whatever the open gave.
-void StorePositions(int comPort, int baudrate);
+// Written at every press of "打开", whatever the open gave. Returns the
+// file that could not be written (read-only folder, full disk), or empty.
+QString StorePositions(int comPort, int baudrate);
 
 } // namespace PortSettings

@@ -227,7 +227,7 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
     Timer1.SetEnabled(false);
     Timer1.SetInterval(kReplyTimerMs);
 
-    oComm_ = std::make_unique<cComm>(library, ticks);
+    oComm_ = std::make_unique<cComm>(library);
     // The cycle subscribes to Timer1 here, before auto-find's engine ever
     // can: on a shared tick the window's handler must run first.
     cycle_ = std::make_unique<RequestCycle>(*oComm_, Timer1, *this, ticks);
@@ -298,13 +298,17 @@ void frmMain::ComboPort_DropDown() {
 }
 
 void frmMain::ReportDeniedPorts() {
-    for (const std::int32_t port : oComm_->PortsDenied()) {
-        const QString path = oComm_->DevicePath(port);
-        if (deniedReported_.contains(path))
-            continue;
-        deniedReported_.insert(path);
-        AppendMonitor(NoPermissionMessage(path));
-    }
+    for (const std::int32_t port : oComm_->PortsDenied())
+        AppendOnce(NoPermissionMessage(oComm_->DevicePath(port)));
+    for (const std::int32_t port : oComm_->PortsBusy())
+        AppendOnce(oComm_->BusyNotice(port));
+}
+
+void frmMain::AppendOnce(const QString& text) {
+    if (portNotesShown_.contains(text))
+        return;
+    portNotesShown_.insert(text);
+    AppendMonitor(text);
 }
 
 void frmMain::WireDeviceButtons() {
@@ -378,11 +382,17 @@ bool frmMain::OpenChosenPort() {
         return false;
     const int port = ComboPort->currentData().toInt();
     const int baudrate = Combt->currentData().toInt();
-    // 43000 and 56000 have no line setting: the port stays closed, silently.
+    // 43000 has no line setting: the port stays closed, silently. A port
+    // held elsewhere, or a rate the driver refuses, is named.
     oComm_->OpenComm(port, baudrate);
+    if (const QString why = oComm_->OpenFailureNotice(); !why.isEmpty())
+        AppendMonitor(why);
     cycle_->LineOpened();
     SetButtonState();
-    PortSettings::StorePositions(ComboPort->currentIndex(), Combt->currentIndex());
+    const QString unsaved =
+        PortSettings::StorePositions(ComboPort->currentIndex(), Combt->currentIndex());
+    if (!unsaved.isEmpty())
+        AppendMonitor(QStringLiteral("无法保存串口设置: ") + unsaved);
     return oComm_->PortOpen();
 }
 

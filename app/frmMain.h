@@ -35,7 +35,7 @@ public:
             UiTimer::Mode timerMode = UiTimer::Mode::Real, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // The port object's poll timer and the reply timer.
+    // The port object's silence timer, which ends a burst, and the reply timer.
     UiTimer timerPCComm;
     UiTimer Timer1;
 
@@ -82,8 +82,11 @@ private:
     void ShowChosenPath();
     // The port list is opening: adapters may have come or gone since.
     void ComboPort_DropDown();
-    // Says once per device that the user lacks the rights to open it.
+    // Says once per device that the user lacks the rights to open it, and
+    // once per device and holder that another program holds it.
     void ReportDeniedPorts();
+    // A line the monitor shows once per run.
+    void AppendOnce(const QString& text);
     void Unload();
 
     void cmdOpenPort_Click();
@@ -116,8 +119,8 @@ private:
     // A search runs: auto-find turned its button off at the start and has
     // not turned it on again.
     bool searching_ = false;
-    // Devices already named in the monitor as not open to this user.
-    QSet<QString> deniedReported_;
+    // Lines about devices (no rights, held elsewhere) already shown.
+    QSet<QString> portNotesShown_;
 
     QLabel* Label5 = nullptr;
     QGroupBox* Frame1 = nullptr;

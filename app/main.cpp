@@ -1,6 +1,7 @@
 #include "Artwork.h"
 #include "Fonts.h"
 #include "QtSerialLibrary.h"
+#include "QuitOnSignal.h"
 #include "SplashMain.h"
 #include "WindowTrace.h"
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    const QuitOnSignal quitOnSignal; // logout, Ctrl+C: end as the close box does
     QApplication::setApplicationName(QStringLiteral("qx57"));
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::setWindowIcon(AppIcon());

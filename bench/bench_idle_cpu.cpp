@@ -2,10 +2,11 @@
 // virtual module and nothing happening, over N seconds (default 30).
 //   bench_idle_cpu [seconds]
 //
-// What runs while idle: the port object's 50 ms poll (a non-blocking read of
-// the serial device) and the monitor's blinking caret. Two more runs of the
-// same length part them: one with the caret blink off, one with the port
-// closed again (the poll timer keeps running, but reads nothing).
+// What runs while idle: the monitor's blinking caret, and the event loop's
+// watch on the serial device, which wakes only when bytes come. The window's
+// two timers (the port object's silence timer and the reply timer) tick only
+// around a burst; their ticks are counted. Two more runs of the same length
+// part the rest: one with the caret blink off, one with the port closed again.
 
 #include "BenchSupport.h"
 #include "frmMain.h"
@@ -21,16 +22,16 @@ constexpr int kBaud = 9600;
 constexpr int kSettleMs = 2000;
 // Runs the event loop for `seconds` and returns the CPU it took, in percent
 // of one core.
-double IdlePercent(int seconds, int& polls, const char* state) {
-    polls = 0;
+double IdlePercent(int seconds, int& ticks, const char* state) {
+    ticks = 0;
     QElapsedTimer wall;
     const double cpuBefore = bench::CpuSeconds();
     wall.start();
     bench::RunEvents(seconds * 1000);
     const double cpu = bench::CpuSeconds() - cpuBefore;
     const double wallSeconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-    std::printf("%.1f s idle with the port %s: %.3f s CPU, %.1f polls per second\n", wallSeconds,
-                state, cpu, polls / wallSeconds);
+    std::printf("%.1f s idle with the port %s: %.3f s CPU, %d timer ticks\n", wallSeconds, state,
+                cpu, ticks);
     return 100.0 * cpu / wallSeconds;
 }
 
@@ -45,29 +46,32 @@ int main(int argc, char* argv[]) {
     if (!setup.Ready())
         return 1;
     const int flashMs = QApplication::cursorFlashTime();
-    int polls = 0;
-    QObject::connect(&setup.Window().timerPCComm, &UiTimer::Tick, [&] { ++polls; });
+    int ticks = 0;
+    QObject::connect(&setup.Window().timerPCComm, &UiTimer::Tick, [&] { ++ticks; });
+    QObject::connect(&setup.Window().Timer1, &UiTimer::Tick, [&] { ++ticks; });
     bench::RunEvents(kSettleMs); // let the first paint and font loading pass
 
-    const double open = IdlePercent(seconds, polls, "open");
+    const double open = IdlePercent(seconds, ticks, "open");
     // The monitor holds the focus from the start, so its caret blinks twice a
     // second and repaints; without the blink is what the rest costs.
     QApplication::setCursorFlashTime(0);
     bench::RunEvents(kSettleMs);
-    const double steadyCaret = IdlePercent(seconds, polls, "open, caret not blinking");
+    const double steadyCaret = IdlePercent(seconds, ticks, "open, caret not blinking");
     QApplication::setCursorFlashTime(flashMs);
-    // The same window with the port closed again: what the poll costs is the difference.
+    // The same window with the port closed again: what the open port costs is the difference.
     bench::Click(setup.Window().findChild<QPushButton*>(QStringLiteral("cmdClosePort")));
     bench::RunEvents(kSettleMs);
-    const double closed = IdlePercent(seconds, polls, "closed");
+    const double closed = IdlePercent(seconds, ticks, "closed");
+    const int closedTicks = ticks;
     bench::Result(QStringLiteral("CPU, port open and idle, %1 s").arg(seconds),
                   QStringLiteral("%1 % of one core").arg(open, 0, 'f', 3),
-                  QStringLiteral("target < 0.3 %"));
+                  QStringLiteral("target <= 0.15 %"));
     bench::Result(QStringLiteral("  same, caret blink off (diagnostic)"),
                   QStringLiteral("%1 % of one core").arg(steadyCaret, 0, 'f', 3),
                   QStringLiteral("the blink costs the difference"));
-    bench::Result(QStringLiteral("  same window, port closed"),
-                  QStringLiteral("%1 % of one core").arg(closed, 0, 'f', 3),
-                  QStringLiteral("the poll costs the difference"));
+    bench::Result(
+        QStringLiteral("  same window, port closed"),
+        QStringLiteral("%1 % of one core, %2 timer ticks").arg(closed, 0, 'f', 3).arg(closedTicks),
+        QStringLiteral("no timer ticking"));
     return 0;
 }

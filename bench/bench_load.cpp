@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
     std::vector<double> warm, probe, look;
     for (int i = 0; i < kRepeats; ++i)
         warm.push_back(TimeMs(load));
-    cComm port(library, DefaultTickCounter());
+    cComm port(library);
     for (int i = 0; i < kRepeats; ++i) {
         std::vector<std::int32_t> found;
         probe.push_back(TimeMs([&] { port.GetComPortList(found); }));

@@ -4,8 +4,8 @@
 //   bench_round_trip [reads]
 //
 // Besides the total, each read is cut at three points the window exposes:
-// the poll that read the reply's last bytes (DataLen grew), the port
-// object's end-of-burst report (OnComm) and CH1's new text.
+// the port object's last read that brought bytes (it restarts its silence
+// timer, timerPCComm), its end-of-burst report (OnComm) and CH1's new text.
 
 #include "BenchSupport.h"
 #include "cComm.h"
@@ -30,11 +30,14 @@ constexpr double kReplyBytes = 7;
 // qx57-sim answers this long after the request's last byte would have left
 // a real UART (it paces its own bytes at the line rate too).
 constexpr double kSimTurnaroundMs = 4;
-// The port object reports a burst at the first poll more than this long
-// after the last poll that read bytes; polls come every kPollMs.
+// The port object reports a burst this long after the last read that
+// brought bytes; the reply timer fetches it this long after the report.
 constexpr double kSilenceMs = 100;
-constexpr double kPollMs = 50;
 constexpr double kReplyTimerMs = 300;
+// What the targets allow above the floor: the event loop's and the
+// drivers' latency on a shared machine.
+constexpr double kMedianAllowanceMs = 35;
+constexpr double kP95AllowanceMs = 50;
 
 double MsBetween(qint64 fromNs, qint64 toNs) {
     return static_cast<double>(toNs - fromNs) / 1e6;
@@ -57,14 +60,9 @@ int main(int argc, char* argv[]) {
     QElapsedTimer clock;
     clock.start();
     qint64 lastReadNs = -1, reportNs = -1, shownNs = -1;
-    int lastLength = 0;
-    // Connected after the port object's own poll, so it runs right after it.
-    QObject::connect(&window.timerPCComm, &UiTimer::Tick, [&] {
-        const int length = window.oComm()->DataLen();
-        if (length > lastLength)
-            lastReadNs = clock.nsecsElapsed();
-        lastLength = length;
-    });
+    // Every read that brings bytes restarts the silence timer.
+    QObject::connect(&window.timerPCComm, &UiTimer::Started,
+                     [&] { lastReadNs = clock.nsecsElapsed(); });
     QObject::connect(window.oComm(), &cComm::OnComm, [&] { reportNs = clock.nsecsElapsed(); });
     QObject::connect(ch1, &QLineEdit::textChanged, [&](const QString& text) {
         if (!text.trimmed().isEmpty())
@@ -72,7 +70,7 @@ int main(int argc, char* argv[]) {
     });
 
     std::vector<double> total, toLastRead, toReport, toShown;
-    // Clicks come at random points of the poll cycle, as a person's do.
+    // Clicks come at random moments, as a person's do.
     std::mt19937 random(57);
     int lost = 0;
     for (int i = 0; i < reads; ++i) {
@@ -92,24 +90,17 @@ int main(int argc, char* argv[]) {
 
     const double wire = bench::LineTimeMs(kRequestBytes, kBaud) + kSimTurnaroundMs +
                         bench::LineTimeMs(kReplyBytes, kBaud);
-    const double floorLow = wire + kSilenceMs + kReplyTimerMs;
-    const double floorMid = floorLow + kPollMs / 2;
+    const double floor = wire + kSilenceMs + kReplyTimerMs;
     std::printf("%d reads at %d baud of CH1 = \"%s\", %d lost\n", reads, kBaud,
                 ch1->text().toUtf8().constData(), lost);
     std::printf("request + turnaround + reply on the wire: %.1f ms\n", wire);
-    std::printf("floor: %.1f ms (silence seen at once) .. %.1f ms (a whole poll late), "
-                "mid %.1f ms\n",
-                floorLow, floorLow + kPollMs, floorMid);
-    std::printf("median click -> poll that read the last bytes: %.1f ms (wire %.1f + poll "
-                "phase)\n",
+    std::printf("floor: %.1f ms (wire + %.0f ms silence + %.0f ms reply timer)\n", floor,
+                kSilenceMs, kReplyTimerMs);
+    std::printf("median click -> last read that brought bytes: %.1f ms (wire %.1f)\n",
                 bench::Median(toLastRead), wire);
-    std::printf("median that poll -> end-of-burst report: %.1f ms (silence > %.0f ms)\n",
-                bench::Median(toReport), kSilenceMs);
-    const auto secondPoll = std::count_if(toReport.begin(), toReport.end(),
-                                          [](double ms) { return ms < kSilenceMs + kPollMs / 2; });
-    std::printf("reported at the 2nd poll after the last read: %d of %d reads, else at the 3rd "
-                "(100 ms of 1 ms ticks is not more than 100)\n",
-                static_cast<int>(secondPoll), static_cast<int>(toReport.size()));
+    std::printf("median that read -> end-of-burst report: %.1f ms, p95 %.1f ms (silence %.0f "
+                "ms)\n",
+                bench::Median(toReport), bench::Percentile(toReport, 95), kSilenceMs);
     std::printf("median report -> CH1 shows the value: %.1f ms (reply timer %.0f ms)\n",
                 bench::Median(toShown), kReplyTimerMs);
     if (lost > 0 || total.empty()) {
@@ -118,15 +109,13 @@ int main(int argc, char* argv[]) {
     }
     bench::Result(QStringLiteral("Read round trip 9600 Bd, median"),
                   bench::Ms(bench::Median(total)),
-                  QStringLiteral("floor %1 (%2..%3); target <= %4")
-                      .arg(bench::Ms(floorMid), bench::Ms(floorLow), bench::Ms(floorLow + kPollMs),
-                           bench::Ms(floorMid + 20)));
+                  QStringLiteral("floor %1; target <= %2")
+                      .arg(bench::Ms(floor), bench::Ms(floor + kMedianAllowanceMs)));
     bench::Result(QStringLiteral("Read round trip 9600 Bd, p95"),
                   bench::Ms(bench::Percentile(total, 95)),
-                  QStringLiteral("floor max %1").arg(bench::Ms(floorLow + kPollMs)));
-    bench::Result(
-        QStringLiteral("  of which: last byte read -> burst report, median"),
-        bench::Ms(bench::Median(toReport)),
-        QStringLiteral("> %1 silence at a %2 poll").arg(bench::Ms(kSilenceMs), bench::Ms(kPollMs)));
+                  QStringLiteral("target <= %1").arg(bench::Ms(floor + kP95AllowanceMs)));
+    bench::Result(QStringLiteral("  of which: last read -> burst report, median"),
+                  bench::Ms(bench::Median(toReport)),
+                  QStringLiteral("silence %1").arg(bench::Ms(kSilenceMs)));
     return 0;
 }

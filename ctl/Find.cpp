@@ -4,7 +4,6 @@
 #include "AutoFindView.h"
 #include "ExitCode.h"
 #include "QtSerialLibrary.h"
-#include "TickCounter.h"
 #include "UiTimer.h"
 #include "cComm.h"
 
@@ -44,10 +43,10 @@ private:
 
 int CtlSession::Find() {
     QtSerialLibrary library(PortSource::FromEnvironment());
-    UiTimer pollTimer;
+    UiTimer silenceTimer;
     UiTimer replyTimer;
-    cComm comm(library, DefaultTickCounter());
-    comm.InitObject(&pollTimer);
+    cComm comm(library);
+    comm.InitObject(&silenceTimer);
     QEventLoop loop;
     FindView view(out_, loop);
     AutoFind search(view, comm, replyTimer);

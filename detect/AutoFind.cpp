@@ -53,6 +53,11 @@ void AutoFind::oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate,
             .arg(CurCommPort)
             .arg(CurBaudrate)
             .arg(isOK && !heardNoise_ ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时")));
+    // A port held by another program, or a rate its driver refuses, is named.
+    if (!isOK) {
+        if (const QString why = oComm_.OpenFailureNotice(); !why.isEmpty())
+            view_.AppendMonitor(why);
+    }
     heardNoise_ = false;
 }
 

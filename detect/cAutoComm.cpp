@@ -19,11 +19,12 @@ constexpr double kBitsPerByte = 10;
 constexpr double kAnswerBytes = 15;
 // The module's own think time plus the drivers' latency on both sides.
 constexpr double kTurnaroundMs = 50;
-// The port object reports a burst once it has seen more than this much
-// silence (its GapTime)...
-constexpr double kPortSilenceMs = 100;
-// ...at one of its polls, which come this far apart.
-constexpr double kPortPollMs = 50;
+// The port object reports a burst once it has seen this much silence (its
+// GapTime)...
+constexpr double kPortSilenceMs = cComm::kGapTimeMs;
+// ...and hears of bytes from the event loop, which on a busy desktop runs
+// late, both when the bytes come and when the silence ends.
+constexpr double kLateNewsMs = 50;
 // Timers on a busy desktop fire late.
 constexpr double kJitterMarginMs = 50;
 
@@ -45,13 +46,12 @@ int cAutoComm::ReplyWaitMs(std::size_t probeBytes, std::int32_t baudrate) {
     if (baudrate <= 0)
         return kMinReplyWaitMs;
     // The probe goes out, the module answers, and the answer's last byte
-    // lands. A poll may come up to one period after that before it reads
-    // those bytes, and the silence that ends the burst is only noticed at
-    // the first poll more than GapTime later: one more period. Only then is
-    // the burst reported, and it must be reported within this trial's wait.
+    // lands. The port object learns of it, late by up to one allowance, and
+    // reports the burst once GapTime of silence has followed, late by up to
+    // another; the report must come within this trial's wait.
     const double wait = LineTimeMs(static_cast<double>(probeBytes), baudrate) + kTurnaroundMs +
-                        LineTimeMs(kAnswerBytes, baudrate) + kPortPollMs + kPortSilenceMs +
-                        kPortPollMs + kJitterMarginMs;
+                        LineTimeMs(kAnswerBytes, baudrate) + kLateNewsMs + kPortSilenceMs +
+                        kLateNewsMs + kJitterMarginMs;
     return std::max(static_cast<int>(std::nearbyint(wait)), kMinReplyWaitMs);
 }
 
@@ -179,9 +179,9 @@ void cAutoComm::RunTrial() {
     }
 
     emit EndDetect(CurPort, baud, false);
-    // A rate the port object does not know costs only that trial; a port
-    // that will not open at all is given up.
-    if (result != cComm::kUnknownBaud)
+    // A rate the port object does not know, or the driver will not set,
+    // costs only that trial; a port that will not open at all is given up.
+    if (result != cComm::kUnknownBaud && result != cComm::kRateRefused)
         BaudIndex = LastBaudIndex();
     Rearm(kBetweenTrialsMs);
     DetectState = NextTrial;

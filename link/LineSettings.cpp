@@ -19,6 +19,11 @@ void InitTables() {
                              "1200",  "1800",  "2400",   "4800",   "7200",   "9600",  "19200",
                              "38400", "57600", "115200", "230400", "460800", "921600"})
         baudTable.push_back({QString::fromLatin1(rate), code++});
+    // The module's 56000, which the classic table lacks, comes after it so
+    // that the codes above keep their meaning. It has no Bxxx constant; the
+    // serial layer sets it as a custom rate. 43000 stays out: the module's
+    // own list refuses it.
+    baudTable.push_back({QStringLiteral("56000"), code++});
     parityTable = {{QStringLiteral("None"), 0},
                    {QStringLiteral("Even"), 24},
                    {QStringLiteral("Odd"), 8},

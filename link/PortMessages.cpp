@@ -9,3 +9,12 @@ QString NoPermissionMessage(const QString& device) {
 QString PortLostMessage(const QString& reason) {
     return QStringLiteral("串口已断开: ") + reason;
 }
+
+QString PortBusyMessage(const QString& device, qint64 pid) {
+    const QString line = QStringLiteral("串口 %1 已被其他程序占用").arg(device);
+    return pid > 0 ? line + QStringLiteral(" (PID %1)").arg(pid) : line;
+}
+
+QString RateRefusedMessage(const QString& device, int rate, const QString& reason) {
+    return QStringLiteral("串口 %1 不支持波特率 %2: %3").arg(device).arg(rate).arg(reason);
+}

@@ -8,3 +8,7 @@
 QString NoPermissionMessage(const QString& device);
 // The device went away while the port was open; `reason` as the serial layer gave it.
 QString PortLostMessage(const QString& reason);
+// Another program holds the device; pid 0 when its lock does not name it.
+QString PortBusyMessage(const QString& device, qint64 pid);
+// The driver would not set the rate; `reason` as the system gave it.
+QString RateRefusedMessage(const QString& device, int rate, const QString& reason);

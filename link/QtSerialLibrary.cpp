@@ -1,10 +1,12 @@
 #include "QtSerialLibrary.h"
 
+#include "DeviceFlock.h"
 #include "LineSettings.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -94,11 +96,17 @@ std::optional<LineMode> DecodeModeWord(int mode) {
                     (mode & kTwoStopBits) ? QSerialPort::TwoStop : QSerialPort::OneStop};
 }
 
-QtSerialLibrary::QtSerialLibrary(PortMap map) : ports_(PortSource::Fixed(std::move(map))) {}
+QtSerialLibrary::QtSerialLibrary(PortMap map, QStringList lockFolders)
+    : ports_(PortSource::Fixed(std::move(map))), locks_(std::move(lockFolders)) {}
 
-QtSerialLibrary::QtSerialLibrary(PortSource ports) : ports_(std::move(ports)) {}
+QtSerialLibrary::QtSerialLibrary(PortSource ports, QStringList lockFolders)
+    : ports_(std::move(ports)), locks_(std::move(lockFolders)) {}
 
-QtSerialLibrary::~QtSerialLibrary() = default;
+QtSerialLibrary::~QtSerialLibrary() {
+    // Ports still open at the end leave no lock behind.
+    while (!open_.empty())
+        sio_close(open_.begin()->first);
+}
 
 QtSerialLibrary::OpenPort* QtSerialLibrary::Find(int port) {
     const auto it = open_.find(port);
@@ -107,12 +115,25 @@ QtSerialLibrary::OpenPort* QtSerialLibrary::Find(int port) {
 
 int QtSerialLibrary::sio_open(int port) {
     const QString path = ports_.Map().Path(port);
+    holders_.erase(port);
     if (path.isEmpty() || Find(port))
         return kBadPort;
+    // Another program's lock is read before QSerialPort sees the device: Qt
+    // would count a lock not in its own layout as stale and take it over.
+    if (const qint64 holder = locks_.HolderOf(path)) {
+        holders_[port] = holder;
+        lastError_[port] = QString::fromLocal8Bit(std::strerror(EBUSY));
+        return kPortBusy;
+    }
+    // Held by another library in this process: open there, not to be taken.
+    if (locks_.HeldHere(path)) {
+        lastError_[port] = QString::fromLocal8Bit(std::strerror(EBUSY));
+        return kRefused;
+    }
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(path); // an absolute path is used as it stands
-    // QSerialPort takes the device's lock file, so a port in use elsewhere
-    // (another tool, or a second open here) fails.
+    // QSerialPort takes its own lock file too, so a second open of a port
+    // open here fails as well.
     if (!serial->open(QIODevice::ReadWrite)) {
         lastError_[port] = serial->errorString();
         // Qt reports a device locked by another program as a permission
@@ -121,16 +142,64 @@ int QtSerialLibrary::sio_open(int port) {
             return kAccessDenied;
         return kRefused;
     }
+#ifdef Q_OS_UNIX
+    if (const auto holder = LockDevice(static_cast<int>(serial->handle()))) {
+        serial->close();
+        lastError_[port] = QString::fromLocal8Bit(std::strerror(EBUSY));
+        // Held through another open in this process: not another program.
+        if (*holder == ::getpid())
+            return kRefused;
+        holders_[port] = *holder;
+        return kPortBusy;
+    }
+#endif
+    // A lock folder we may not write (no rights, disk full) does not keep
+    // the port shut: the device itself opened.
+    locks_.Take(path);
     lastError_.erase(port);
-    open_.emplace(port, OpenPort{std::move(serial), kDefaultWriteTimeoutMs});
+    WatchInput(port, *serial);
+    open_.emplace(port, OpenPort{std::move(serial), kDefaultWriteTimeoutMs, path});
     return 0;
+}
+
+void QtSerialLibrary::WatchInput(int port, QSerialPort& serial) {
+    connect(&serial, &QSerialPort::readyRead, this, [this, port] { NotifyLater(port); });
+    // A failed read from the event loop: a device pulled out is a
+    // ResourceError, a pseudo-terminal whose other side has closed a
+    // ReadError. Errors inside our own calls are their results already (a
+    // read that finds nothing is a TimeoutError), and clearing one raises
+    // NoError.
+    connect(&serial, &QSerialPort::errorOccurred, this,
+            [this, port](QSerialPort::SerialPortError error) {
+                if (!inCall_ &&
+                    (error == QSerialPort::ResourceError || error == QSerialPort::ReadError))
+                    NotifyLater(port);
+            });
+}
+
+void QtSerialLibrary::NotifyLater(int port) {
+    // One report waiting per port is enough: its handler reads all there is.
+    // A user that reads on its own and never runs the event loop (qx57ctl's
+    // line) so gathers no backlog of them.
+    if (!waitingNews_.insert(port).second)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, port] {
+            waitingNews_.erase(port);
+            emit ReadyRead(port);
+        },
+        Qt::QueuedConnection);
 }
 
 int QtSerialLibrary::sio_close(int port) {
     const auto it = open_.find(port);
     if (it == open_.end())
         return kBadPort;
+    // Qt removes its own lock file on close, which for a device under /dev
+    // is the path of ours; ours goes after it, wherever it lies.
     it->second.serial->close();
+    locks_.Release(it->second.device);
     open_.erase(it);
     return 0;
 }
@@ -144,8 +213,14 @@ int QtSerialLibrary::sio_ioctl(int port, int baud, int mode) {
     if (baud < 0 || baud >= static_cast<int>(rates.size()) || !line)
         return kBadParam;
     QSerialPort& serial = *p->serial;
-    const bool ok = serial.setBaudRate(rates[baud].Text.toInt()) &&
-                    serial.setDataBits(line->dataBits) && serial.setParity(line->parity) &&
+    // A rate outside the system's table (56000) goes through termios2's
+    // BOTHER on Linux, which the adapter's driver may refuse.
+    if (!serial.setBaudRate(rates[baud].Text.toInt())) {
+        lastError_[port] = serial.errorString();
+        serial.clearError();
+        return kRateRefused;
+    }
+    const bool ok = serial.setDataBits(line->dataBits) && serial.setParity(line->parity) &&
                     serial.setStopBits(line->stopBits);
     return Outcome(serial, ok);
 }
@@ -191,6 +266,7 @@ int QtSerialLibrary::Transfer(int port, int len, const std::function<int(OpenPor
         return kBadPort;
     if (len <= 0)
         return 0;
+    const QScopedValueRollback inCall(inCall_, true);
     return move(*p);
 }
 
@@ -267,6 +343,7 @@ int QtSerialLibrary::ClearInput(int port) {
     OpenPort* p = Find(port);
     if (!p)
         return kBadPort;
+    const QScopedValueRollback inCall(inCall_, true);
     QSerialPort& serial = *p->serial;
     // What the driver has handed over so far can be counted; the system's
     // own buffer is then emptied unseen.
@@ -297,6 +374,11 @@ void QtSerialLibrary::RefreshPorts() {
     // Numbers of open ports must keep meaning the same device.
     if (open_.empty())
         ports_.Refresh();
+}
+
+qint64 QtSerialLibrary::HolderPid(int port) const {
+    const auto it = holders_.find(port);
+    return it == holders_.end() ? 0 : it->second;
 }
 
 QString QtSerialLibrary::LastErrorText(int port) const {

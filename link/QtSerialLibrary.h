@@ -2,12 +2,14 @@
 
 #include "PortSource.h"
 #include "SerialLibrary.h"
+#include "UucpLock.h"
 
 #include <QSerialPort>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 // The frame format a sio_ioctl mode word asks for: data bits in bits 0-1
 // (5 to 8), two stop bits in bit 2, parity in bits 3-5 (none 0, odd 8,
@@ -21,12 +23,17 @@ std::optional<LineMode> DecodeModeWord(int mode);
 
 // The serial library on Qt's QSerialPort. COMn is the n-th device of the
 // port map; the device path is opened as given, so a symlink that is
-// re-created between opens is followed anew each time.
+// re-created between opens is followed anew each time. An open device
+// carries our UUCP lock file and our flock until it is closed; a device that
+// another live program holds either way is busy.
 //
 // QSerialPort only fills its buffers from the event loop or its waitFor
 // calls; the read and write below drive it themselves, so they work inside
-// any handler without the event loop running.
+// any handler without the event loop running. ReadyRead comes from the
+// event loop, on QSerialPort's readyRead and on the read errors by which it
+// tells that the device has gone.
 class QtSerialLibrary : public SerialLibrary {
+    Q_OBJECT
 public:
     // Failure results; success is 0 (or a byte count for read and write).
     static constexpr int kBadPort = -1;  // number not mapped, or not open here
@@ -34,9 +41,11 @@ public:
     static constexpr int kRefused = -3;  // the system refused the operation
 
     // On a fixed map (tests, QX57_PORTS) or on a source that follows the
-    // system's ports.
-    explicit QtSerialLibrary(PortMap map);
-    explicit QtSerialLibrary(PortSource ports);
+    // system's ports; lock files in lockFolders (the first for our own).
+    explicit QtSerialLibrary(PortMap map,
+                             QStringList lockFolders = UucpLock::FoldersFromEnvironment());
+    explicit QtSerialLibrary(PortSource ports,
+                             QStringList lockFolders = UucpLock::FoldersFromEnvironment());
     ~QtSerialLibrary() override;
     QtSerialLibrary(const QtSerialLibrary&) = delete;
     QtSerialLibrary& operator=(const QtSerialLibrary&) = delete;
@@ -55,6 +64,7 @@ public:
     int ClearInput(int port) override;
     QString DevicePath(int port) const override;
     QString LastErrorText(int port) const override;
+    qint64 HolderPid(int port) const override;
     void RefreshPorts() override;
     bool DevicePresent(int port) const override;
 
@@ -62,7 +72,14 @@ private:
     struct OpenPort {
         std::unique_ptr<QSerialPort> serial;
         int writeTimeoutMs;
+        QString device; // as locked, should the map change meanwhile
     };
+
+    // Raises ReadyRead(port) once the current event has been handled: the
+    // handler may close the port, which must not happen inside QSerialPort's
+    // own signal.
+    void NotifyLater(int port);
+    void WatchInput(int port, QSerialPort& serial);
 
     OpenPort* Find(int port);
     // A read or write of len bytes on an open port: kBadPort when the port
@@ -73,7 +90,14 @@ private:
     int Failure(int port, QSerialPort& serial, int result);
 
     PortSource ports_;
+    // A read, write or input clear is under way.
+    bool inCall_ = false;
+    // Ports whose ReadyRead is posted and not yet raised.
+    std::set<int> waitingNews_;
+    UucpLock locks_;
     std::map<int, OpenPort> open_;
+    // The holder each port's last open found; kept for naming it.
+    std::map<int, qint64> holders_;
     // Kept past the close, so the reason a port was lost can still be shown.
     std::map<int, QString> lastError_;
 };

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <cstdint>
 
 // The serial-port operations the port object is built on. Port n is COMn.
 // Results follow the classic serial library: 0 is success, anything else a
 // failure, unless noted.
-class SerialLibrary {
+class SerialLibrary : public QObject {
+    Q_OBJECT
 public:
     // sio_read and sio_write: the device behind the open port has gone (a
     // USB adapter pulled out; the other side of a pseudo-terminal closed).
@@ -15,6 +17,11 @@ public:
     // sio_open: the device is there, but this user may not open it (on
     // Linux, typically not a member of the group dialout).
     static constexpr int kAccessDenied = -5;
+    // sio_open: another live program holds the device (its lock file, or
+    // flock on the device); HolderPid names it.
+    static constexpr int kPortBusy = -6;
+    // sio_ioctl: the driver refused the baud rate; LastErrorText says why.
+    static constexpr int kRateRefused = -7;
 
     virtual ~SerialLibrary() = default;
 
@@ -46,9 +53,22 @@ public:
     // Why the last failed operation on COMn failed, as the system put it;
     // empty until one fails, and again after the next successful open.
     virtual QString LastErrorText(int port) const = 0;
+    // The PID of the program that held COMn when the last sio_open found it
+    // busy; 0 otherwise.
+    virtual qint64 HolderPid(int port) const {
+        Q_UNUSED(port);
+        return 0;
+    }
     // Whether COMn's device is there now, without opening it.
     virtual bool DevicePresent(int port) const { return !DevicePath(port).isEmpty(); }
     // Looks again for ports that have come or gone since; COM numbers of
     // ports that stay do not change. Nothing happens while a port is open.
     virtual void RefreshPorts() {}
+
+signals:
+    // Something has happened on open port n that a read will tell: bytes
+    // have arrived, or the device has gone. Raised from the event loop,
+    // never from inside a call on the library, so a handler may read,
+    // write and close at will. It may come when a read finds nothing.
+    void ReadyRead(int port);
 };

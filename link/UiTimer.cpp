@@ -23,11 +23,14 @@ void UiTimer::Fire() {
 }
 
 void UiTimer::Restart() {
-    if (mode_ == Mode::Manual)
-        return;
     // An interval of 0 keeps a timer from running, as in the classic toolkits.
-    if (enabled_ && interval_ > 0)
-        timer_.start(interval_);
-    else
-        timer_.stop();
+    const bool running = enabled_ && interval_ > 0;
+    if (mode_ == Mode::Real) {
+        if (running)
+            timer_.start(interval_);
+        else
+            timer_.stop();
+    }
+    if (running)
+        emit Started();
 }

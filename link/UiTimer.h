@@ -8,8 +8,9 @@
 // reply timer relies on (the owner's handler runs before a borrower's).
 // Turning Enabled off and on again restarts the interval.
 //
-// A Manual timer never fires by itself: tests call Fire() to deliver a tick,
-// so logic driven by it runs deterministically.
+// A Manual timer never fires by itself: a test delivers its ticks with
+// Fire(), or lets a virtual clock do so at the times Started() tells, so
+// logic driven by it runs deterministically.
 class UiTimer : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +30,9 @@ public:
 
 signals:
     void Tick();
+    // The interval has begun to run: the timer was enabled, restarted, or
+    // given a new interval while enabled.
+    void Started();
 
 private:
     void Restart();

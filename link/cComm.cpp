@@ -1,8 +1,8 @@
 #include "cComm.h"
 
 #include "LineSettings.h"
+#include "PortMessages.h"
 #include "SerialLibrary.h"
-#include "TickCounter.h"
 #include "UiTimer.h"
 
 #include <algorithm>
@@ -11,35 +11,30 @@
 
 namespace {
 
-constexpr int kPollIntervalMs = 50;
 // SendData's write timeout when the port cannot tell its rate: that of 1200 baud and up.
 constexpr int kFallbackSendTimeoutMs = 512;
 
 } // namespace
 
-cComm::cComm(SerialLibrary& library, TickCounter& ticks, QObject* parent)
-    : QObject(parent), library_(library), ticks_(ticks) {
+cComm::cComm(SerialLibrary& library, QObject* parent) : QObject(parent), library_(library) {
     LineSettings::InitTables();
-    GapTime = 100;
-    ReadBuff.assign(kReadBuffSize, 0);
-    DataBuff.assign(kDataBuffSize, 0);
-    PortState = PortStateRecord{};
-    RecvIdle = true;
+    readBuff_.assign(kReadBuffSize, 0);
+    dataBuff_.assign(kDataBuffSize, 0);
+    connect(&library_, &SerialLibrary::ReadyRead, this, &cComm::LibraryReadyRead);
 }
 
 cComm::~cComm() {
-    if (oTimer)
-        oTimer->SetEnabled(false);
+    StopSilenceTimer();
     CloseComm();
 }
 
 void cComm::InitObject(UiTimer* oFrmTimer) {
-    if (oTimer)
-        disconnect(oTimer, nullptr, this, nullptr);
+    if (silenceTimer_)
+        disconnect(silenceTimer_, nullptr, this, nullptr);
     oFrmTimer->SetEnabled(false);
-    oFrmTimer->SetInterval(kPollIntervalMs);
-    oTimer = oFrmTimer;
-    connect(oTimer, &UiTimer::Tick, this, &cComm::Poll);
+    oFrmTimer->SetInterval(kGapTimeMs);
+    silenceTimer_ = oFrmTimer;
+    connect(silenceTimer_, &UiTimer::Tick, this, &cComm::SilenceElapsed);
 }
 
 std::int32_t cComm::GetComPortList(std::vector<std::int32_t>& outComPortList) {
@@ -53,13 +48,14 @@ std::int32_t cComm::RefreshComPortList(std::vector<std::int32_t>& outComPortList
 
 std::int32_t cComm::ListPorts(std::vector<std::int32_t>& outComPortList, bool trustListed) {
     outComPortList.assign(kMaxPortNumber, 0);
-    PortsDenied_.clear();
+    portsDenied_.clear();
+    portsBusy_.clear();
     std::map<std::int32_t, QString> listed;
     std::int32_t count = 0;
     for (int j = 1; j <= kMaxPortNumber; ++j) {
         const QString device = library_.DevicePath(j);
-        const auto before = Listed_.find(j);
-        const bool known = trustListed && before != Listed_.end() && before->second == device;
+        const auto before = listed_.find(j);
+        const bool known = trustListed && before != listed_.end() && before->second == device;
         int result = -1;
         if (known) {
             result = library_.DevicePresent(j) ? 0 : -1;
@@ -67,74 +63,82 @@ std::int32_t cComm::ListPorts(std::vector<std::int32_t>& outComPortList, bool tr
             result = library_.sio_open(j);
             library_.sio_close(j);
         }
-        if (result == 0) {
+        if (result == SerialLibrary::kPortBusy)
+            portsBusy_.push_back(j);
+        if (result == 0 || result == SerialLibrary::kPortBusy) {
             outComPortList[count++] = j;
             listed[j] = device;
         } else if (result == SerialLibrary::kAccessDenied) {
-            PortsDenied_.push_back(j);
+            portsDenied_.push_back(j);
         }
     }
-    Listed_ = std::move(listed);
+    listed_ = std::move(listed);
     return count;
 }
 
 std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate) {
-    if (PortState.PortOpen)
+    if (portState_.open)
         return kAlreadyOpen;
-    PortState.Port = ComPort;
+    lastOpenBaud_ = Baudrate;
+    lastOpenResult_ = TryOpen(ComPort, Baudrate);
+    return lastOpenResult_;
+}
+
+std::int32_t cComm::TryOpen(std::int32_t ComPort, std::int32_t Baudrate) {
+    portState_.port = ComPort;
     const std::int32_t code = LineSettings::GetBaudCode(Baudrate);
-    PortState.BaudCode = static_cast<std::int16_t>(code);
+    portState_.baudCode = static_cast<std::int16_t>(code);
     if (code == -1)
         return kUnknownBaud;
-    if (oTimer)
-        oTimer->SetEnabled(false);
-    if (library_.sio_open(PortState.Port) != 0) {
-        library_.sio_close(PortState.Port);
-        return kOpenFailed;
+    const int opened = library_.sio_open(portState_.port);
+    if (opened != 0) {
+        library_.sio_close(portState_.port);
+        return opened == SerialLibrary::kPortBusy ? kPortBusy : kOpenFailed;
     }
-    if (!SetupPort()) {
-        library_.sio_close(PortState.Port);
-        return kOpenFailed;
+    if (const int setup = SetupPort(); setup != kOpened) {
+        library_.sio_close(portState_.port);
+        return setup;
     }
-    PortState.PortOpen = true;
+    portState_.open = true;
     echo_.Forget();
-    if (oTimer)
-        oTimer->SetEnabled(true);
+    // Bytes that were waiting before the open are news too.
+    ReadArrived();
     return kOpened;
 }
 
-bool cComm::SetupPort() {
-    const int mode = PortState.Parity | PortState.DataBits | PortState.StopBits;
-    const int flow = (PortState.HwFlow == 1 ? 3 : 0) | (PortState.SwFlow == 1 ? 12 : 0);
-    const int port = PortState.Port;
-    if (library_.sio_ioctl(port, PortState.BaudCode, mode) != 0)
-        return false;
+std::int32_t cComm::SetupPort() {
+    const int mode = portState_.parity | portState_.dataBits | portState_.stopBits;
+    const int flow = (portState_.hwFlow == 1 ? 3 : 0) | (portState_.swFlow == 1 ? 12 : 0);
+    const int port = portState_.port;
+    if (const int line = library_.sio_ioctl(port, portState_.baudCode, mode); line != 0)
+        return line == SerialLibrary::kRateRefused ? kRateRefused : kOpenFailed;
     if (library_.sio_flowctrl(port, flow) != 0)
-        return false;
-    if (library_.sio_DTR(port, PortState.DtrState) != 0)
-        return false;
-    if (PortState.HwFlow == 0 && library_.sio_RTS(port, PortState.RtsState) != 0)
-        return false;
+        return kOpenFailed;
+    if (library_.sio_DTR(port, portState_.dtrState) != 0)
+        return kOpenFailed;
+    if (portState_.hwFlow == 0 && library_.sio_RTS(port, portState_.rtsState) != 0)
+        return kOpenFailed;
     // A port that cannot tell its rate is not usable: the timeouts below
     // are derived from it.
     const int baud = library_.sio_getbaud(port);
     if (baud <= 0)
-        return false;
+        return kOpenFailed;
     double timeout = std::nearbyint(1000.0 / baud); // ties to even
     timeout = std::max(timeout, 1.0) * 3;
     timeout = std::max(timeout, 100.0);
     library_.sio_SetWriteTimeouts(port, static_cast<int>(timeout));
-    return true;
+    return kOpened;
 }
 
+// A burst already read is still reported once its silence has passed.
 void cComm::CloseComm() {
-    library_.sio_close(PortState.Port);
-    PortState.PortOpen = false;
+    library_.sio_close(portState_.port);
+    portState_.open = false;
     echo_.Forget();
 }
 
 bool cComm::SendData(const ByteArray& arrData) {
-    const int port = PortState.Port;
+    const int port = portState_.port;
     int saved = 0;
     library_.sio_GetWriteTimeouts(port, saved);
     const int baud = library_.sio_getbaud(port);
@@ -154,51 +158,73 @@ bool cComm::SendData(const ByteArray& arrData) {
 }
 
 bool cComm::ClosedIfGone(int result) {
-    if (result != SerialLibrary::kPortGone || !PortState.PortOpen)
+    if (result != SerialLibrary::kPortGone || !portState_.open)
         return false;
     CloseComm();
     emit OnPortGone();
     return true;
 }
 
-void cComm::Poll() {
-    const int n = library_.sio_read(PortState.Port, ReadBuff.data(), kReadBuffSize);
-    ClosedIfGone(n);
-    if (n > 0) {
+void cComm::LibraryReadyRead(int port) {
+    if (portState_.open && port == portState_.port)
+        ReadArrived();
+}
+
+void cComm::ReadArrived() {
+    bool arrived = false;
+    int n = kReadBuffSize;
+    // A read that fills the buffer may have left more behind.
+    while (n == kReadBuffSize) {
+        n = library_.sio_read(portState_.port, readBuff_.data(), kReadBuffSize);
+        if (ClosedIfGone(n) || n <= 0)
+            break;
+        arrived = true;
         // Bytes beyond the buffer are dropped: the buffer never grows and
         // nothing is written past its end.
-        const int room = kDataBuffSize - DataLen_;
-        const int kept = std::min(std::min(n, kReadBuffSize), room);
+        const int kept = std::min(n, kDataBuffSize - dataLen_);
         if (kept > 0) {
-            std::memcpy(DataBuff.data() + DataLen_, ReadBuff.data(),
+            std::memcpy(dataBuff_.data() + dataLen_, readBuff_.data(),
                         static_cast<std::size_t>(kept));
-            DataLen_ += kept;
+            dataLen_ += kept;
         }
-        RecvIdle = false;
-        LastRecvTick = ticks_.GetTickCount();
     }
-    if (RecvIdle)
+    if (!arrived)
         return;
-    const std::uint32_t elapsed = ticks_.GetTickCount() - LastRecvTick;
-    if (elapsed > GapTime) {
-        RecvIdle = true;
-        emit OnComm();
+    recvIdle_ = false;
+    // Off and on again: the silence is counted from this read.
+    if (silenceTimer_) {
+        silenceTimer_->SetEnabled(false);
+        silenceTimer_->SetEnabled(true);
     }
 }
 
+void cComm::SilenceElapsed() {
+    StopSilenceTimer();
+    if (recvIdle_)
+        return;
+    recvIdle_ = true;
+    emit OnComm();
+}
+
+void cComm::StopSilenceTimer() {
+    if (silenceTimer_)
+        silenceTimer_->SetEnabled(false);
+}
+
 ByteArray cComm::GetData() {
-    const int count = std::max(DataLen_, 1);
-    ByteArray copy(DataBuff.begin(), DataBuff.begin() + count);
-    DataLen_ = 0;
+    const int count = std::max(dataLen_, 1);
+    ByteArray copy(dataBuff_.begin(), dataBuff_.begin() + count);
+    dataLen_ = 0;
     return copy;
 }
 
 int cComm::DiscardInput() {
-    int dropped = DataLen_;
-    DataLen_ = 0;
-    RecvIdle = true;
-    if (PortState.PortOpen) {
-        const int n = library_.ClearInput(PortState.Port);
+    int dropped = dataLen_;
+    dataLen_ = 0;
+    recvIdle_ = true;
+    StopSilenceTimer();
+    if (portState_.open) {
+        const int n = library_.ClearInput(portState_.port);
         if (n > 0)
             dropped += n;
         ClosedIfGone(n);
@@ -211,5 +237,20 @@ QString cComm::DevicePath(int port) const {
 }
 
 QString cComm::LastError() const {
-    return library_.LastErrorText(PortState.Port);
+    return library_.LastErrorText(portState_.port);
+}
+
+QString cComm::BusyNotice(int port) const {
+    return PortBusyMessage(library_.DevicePath(port), library_.HolderPid(port));
+}
+
+QString cComm::OpenFailureNotice() const {
+    switch (lastOpenResult_) {
+    case kPortBusy:
+        return BusyNotice(portState_.port);
+    case kRateRefused:
+        return RateRefusedMessage(library_.DevicePath(portState_.port), lastOpenBaud_, LastError());
+    default:
+        return {};
+    }
 }

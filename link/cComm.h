@@ -10,11 +10,12 @@
 #include <vector>
 
 class SerialLibrary;
-class TickCounter;
 class UiTimer;
 
-// Owns one serial port. Polls it every 50 ms on a timer its owner lends it
-// and reports a burst once more than GapTime ms of silence have passed.
+// Owns one serial port. Reads whenever the serial layer says bytes may have
+// come, and reports a burst once GapTime ms have passed without a byte,
+// timed by a single-shot timer its owner lends it and that it restarts with
+// every read. Nothing ticks while no burst is pending.
 class cComm : public QObject {
     Q_OBJECT
 public:
@@ -23,19 +24,29 @@ public:
     static constexpr std::int32_t kOpenFailed = 1;
     static constexpr std::int32_t kAlreadyOpen = 2;
     static constexpr std::int32_t kUnknownBaud = 3;
+    // Another program holds the port's lock.
+    static constexpr std::int32_t kPortBusy = 4;
+    // The driver would not set the rate.
+    static constexpr std::int32_t kRateRefused = 5;
 
     static constexpr int kReadBuffSize = 1024;
     static constexpr int kDataBuffSize = 20480;
     static constexpr int kMaxPortNumber = 100;
+    // Silence that ends a burst.
+    static constexpr int kGapTimeMs = 100;
 
-    explicit cComm(SerialLibrary& library, TickCounter& ticks, QObject* parent = nullptr);
+    explicit cComm(SerialLibrary& library, QObject* parent = nullptr);
     ~cComm() override;
 
+    // Takes the timer as the burst's silence timer: stopped, GapTime.
     void InitObject(UiTimer* oFrmTimer);
     std::int32_t GetComPortList(std::vector<std::int32_t>& outComPortList);
     // The ports the last GetComPortList found present but not open to this
     // user for lack of rights.
-    const std::vector<std::int32_t>& PortsDenied() const { return PortsDenied_; }
+    const std::vector<std::int32_t>& PortsDenied() const { return portsDenied_; }
+    // The ports the last listing found held by another program. They are
+    // listed: once that program lets go, they open.
+    const std::vector<std::int32_t>& PortsBusy() const { return portsBusy_; }
     // GetComPortList once adapters may have come or gone: the serial layer
     // looks again, and only devices not listed last time are opened to try
     // them, so that the look stays quick while a person waits on it.
@@ -51,12 +62,17 @@ public:
     // Returns the number of bytes seen dropped.
     int DiscardInput();
 
-    std::int32_t DataLen() const { return DataLen_; }
-    bool PortOpen() const { return PortState.PortOpen; }
+    std::int32_t DataLen() const { return dataLen_; }
+    bool PortOpen() const { return portState_.open; }
     // The device behind COMn, for tooltips.
     QString DevicePath(int port) const;
     // The serial layer's reason for the last failure on the current port.
     QString LastError() const;
+    // The monitor line that names the holder of a busy port.
+    QString BusyNotice(int port) const;
+    // Why the last OpenComm failed, as a monitor line, where a person can act
+    // on it (port busy, rate refused); empty otherwise.
+    QString OpenFailureNotice() const;
     // Whether the open port echoes what is sent; forgotten on open and close.
     EchoMemory& Echo() { return echo_; }
 
@@ -68,40 +84,48 @@ signals:
 
 private:
     struct PortStateRecord {
-        bool PortOpen = false;
-        std::int32_t Port = 1;
-        std::int16_t BaudCode = 12;
-        std::int16_t Parity = 0;
-        std::int16_t DataBits = 3;
-        std::int16_t StopBits = 0;
-        std::int16_t HwFlow = 0;
-        std::int16_t SwFlow = 0;
-        std::int16_t DtrState = 1;
-        std::int16_t RtsState = 1;
+        bool open = false;
+        std::int32_t port = 1;
+        std::int16_t baudCode = 12;
+        std::int16_t parity = 0;
+        std::int16_t dataBits = 3;
+        std::int16_t stopBits = 0;
+        std::int16_t hwFlow = 0;
+        std::int16_t swFlow = 0;
+        std::int16_t dtrState = 1;
+        std::int16_t rtsState = 1;
     };
 
-    bool SetupPort();
+    // OpenComm once the port is known to be closed.
+    std::int32_t TryOpen(std::int32_t ComPort, std::int32_t Baudrate);
+    // kOpened, or the failure OpenComm reports.
+    std::int32_t SetupPort();
     // trustListed: a port listed last time on the same device counts as
     // openable while the device is there, without opening it again.
     std::int32_t ListPorts(std::vector<std::int32_t>& outComPortList, bool trustListed);
-    void Poll();
+    // The serial layer has news of `port`.
+    void LibraryReadyRead(int port);
+    // Takes in everything that has arrived.
+    void ReadArrived();
+    void SilenceElapsed();
+    void StopSilenceTimer();
     // Closes the port when a library result says its device has gone;
     // true if it had.
     bool ClosedIfGone(int result);
 
     SerialLibrary& library_;
-    TickCounter& ticks_;
 
-    std::vector<char> ReadBuff;
-    std::uint32_t LastRecvTick = 0;
-    bool RecvIdle = true;
-    std::uint32_t GapTime = 100;
-    ByteArray DataBuff;
-    std::int32_t DataLen_ = 0;
-    std::vector<std::int32_t> PortsDenied_;
+    std::vector<char> readBuff_;
+    bool recvIdle_ = true;
+    ByteArray dataBuff_;
+    std::int32_t dataLen_ = 0;
+    std::vector<std::int32_t> portsDenied_;
+    std::vector<std::int32_t> portsBusy_;
+    std::int32_t lastOpenResult_ = kOpened;
+    std::int32_t lastOpenBaud_ = 0;
     // The device of each port the last listing found open to us.
-    std::map<std::int32_t, QString> Listed_;
-    PortStateRecord PortState;
+    std::map<std::int32_t, QString> listed_;
+    PortStateRecord portState_;
     EchoMemory echo_;
-    QPointer<UiTimer> oTimer;
+    QPointer<UiTimer> silenceTimer_;
 };

@@ -1,15 +1,23 @@
-// A serial device the user may not open: the window says so once in the
-// traffic monitor, with what to do, and does not list the port.
+// What this user may not write or open. A serial device: the window says so
+// once in the traffic monitor, with what to do, and does not list the port.
+// A settings folder: "打开" still opens, and the monitor says where the
+// choice could not be saved.
+#include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
 #include "PtyPair.h"
 #include "QtSerialLibrary.h"
 #include "TickCounter.h"
+#include "cComm.h"
 #include "frmMain.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
 #include <grp.h>
@@ -45,6 +53,27 @@ private slots:
         QCOMPARE(ports->count(), 1);
         QCOMPARE(monitor->toPlainText().count(hint), 1);
         QVERIFY(messages.isEmpty());
+    }
+
+    void readOnlySettingsFolderStillOpensAndSaysWhere() {
+        QVERIFY2(::geteuid() != 0, "must run as an ordinary user");
+        QTemporaryDir config;
+        const QString folder = config.filePath(QStringLiteral("qx57"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        // Where XDG_CONFIG_HOME would point; QSettings has read that already.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+        FakeSerialLibrary library;
+        library.openable = {1};
+        const MessageRecorder messages;
+
+        frmMain window(library, DefaultTickCounter());
+        QTest::mouseClick(window.findChild<QPushButton*>("cmdOpenPort"), Qt::LeftButton);
+        QVERIFY(window.oComm()->PortOpen());
+        const QString text = window.findChild<QPlainTextEdit*>("txtMonitor")->toPlainText();
+        QCOMPARE(text.count(QStringLiteral("无法保存串口设置: ") + folder + "/qx57.ini"), 1);
+        QVERIFY(messages.isEmpty());
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
     }
 };
 

@@ -1,14 +1,20 @@
 // Start-up of the real binary on a desktop, X11 with a window manager and
 // headless Wayland: the splash comes first, then the main window, then the
-// splash goes; then a read through the window reaches the virtual module.
-// Only the order is checked; the times go to bench/bench_startup.
+// splash goes; then a read through the window reaches the virtual module;
+// then SIGTERM, as at logout, ends it as the close box does: status 0, the
+// port closed and its lock gone. Only the order is checked; the times go to
+// bench/bench_startup.
 
 #include "SimProcess.h"
 #include "StartupRun.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <unistd.h>
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -47,6 +53,9 @@ void StartupTest::splashHandsOverAndAReadWorks() {
     // "打开" and the station's "读取" once the main window is on screen.
     run.SetEnvironment(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(QX57_DRIVER_PLUGINS));
     run.SetEnvironment(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("qx57readdriver"));
+    QTemporaryDir locks;
+    run.SetEnvironment(QStringLiteral("QX57_LOCK_DIR"), locks.path());
+    const QString lock = locks.filePath("LCK.." + QFileInfo(sim.LinkPath()).fileName());
     QString error;
     if (!run.Start(QStringLiteral(QX57_BINARY), sim.LinkPath(), &error)) {
         if (desktop == StartupRun::Desktop::Wayland && run.DesktopFailed())
@@ -71,6 +80,16 @@ void StartupTest::splashHandsOverAndAReadWorks() {
     QVERIFY2(!lines.contains(QStringLiteral("hidden frmMain")), qPrintable(trace()));
 
     QVERIFY2(run.WaitForLine(QStringLiteral("read fhGPRSaddr=7"), 30000), qPrintable(trace()));
+
+    QFile held(lock);
+    QVERIFY2(held.open(QIODevice::ReadOnly), "no lock on the open port");
+    const qint64 pid = held.readAll().trimmed().toLongLong();
+    QVERIFY(pid > 0 && pid != ::getpid()); // qx57's own
+    run.Signal(SIGTERM);
+    QVERIFY2(run.WaitForExit(30000), qPrintable(trace()));
+    QCOMPARE(run.ExitCode(), 0);
+    QVERIFY2(!QFile::exists(lock), "the lock outlived the tool");
+    QVERIFY2(run.Lines().contains(QStringLiteral("hidden frmMain")), qPrintable(trace()));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

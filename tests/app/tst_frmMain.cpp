@@ -43,7 +43,10 @@ struct Rig {
     explicit Rig(std::set<int> ports = {3, 12}) {
         lib.openable = std::move(ports);
         window = std::make_unique<frmMain>(lib, ticks, UiTimer::Mode::Manual);
-        ticks.Drive(*window->oComm(), window->timerPCComm, window->Timer1);
+        // In the order the window subscribes: its reply timer, then the port
+        // object's silence timer.
+        ticks.Play(window->Timer1);
+        ticks.Play(window->timerPCComm);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         lib.ClearCalls();
@@ -76,18 +79,11 @@ struct Rig {
         lib.written.clear();
     }
 
-    void Run(int ms) { ticks.Run(ms); }
+    void Run(int ms) { ticks.Run(static_cast<std::uint32_t>(ms)); }
 
-    // A search: both timers tick every 10 ms while they run, at most `steps`
-    // times, until auto-find is on again.
-    void RunSearch(int steps = 20000) {
-        for (int i = 0; i < steps && !Button("Command1")->isEnabled(); ++i) {
-            ticks.Advance(10);
-            if (window->timerPCComm.Enabled())
-                window->timerPCComm.Fire();
-            if (window->Timer1.Enabled())
-                window->Timer1.Fire();
-        }
+    // A search, played until auto-find is on again or `limitMs` have passed.
+    bool RunSearch(std::uint32_t limitMs = 200000) {
+        return ticks.RunUntil([this] { return Button("Command1")->isEnabled(); }, limitMs);
     }
 
     // Enabled: port list, "打开", "关闭", "自动查找", rate list.
@@ -270,7 +266,7 @@ private slots:
         QVERIFY(w.AllowMonitor());
         QVERIFY(!w.Timer1.Enabled());
         QCOMPARE(w.Timer1.Interval(), 300);
-        QCOMPARE(w.timerPCComm.Interval(), 50);
+        QCOMPARE(w.timerPCComm.Interval(), 100);
     }
 
     void chineseRendersInASerifCjkFace() {
@@ -375,27 +371,48 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
-    // A port that does not open leaves the panel closed, says nothing and
-    // keeps auto-find available.
-    void failedOpenStaysClosedSilentlyAndKeepsAutoFind_data() {
+    // A port that does not open leaves the panel closed and keeps auto-find
+    // available. Only what a person can act on is named in the monitor, and
+    // never in a message box.
+    void failedOpenStaysClosedAndKeepsAutoFind_data() {
         QTest::addColumn<QString>("rate");
-        QTest::addColumn<bool>("deviceGone");
-        QTest::newRow("43000") << "43000" << false;
-        QTest::newRow("56000") << "56000" << false;
-        QTest::newRow("device gone since load") << "9600" << true;
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("43000") << "43000"
+                               << ""
+                               << "";
+        QTest::newRow("device gone since load") << "9600"
+                                                << "gone"
+                                                << "";
+        QTest::newRow("rate refused by the driver")
+            << "56000"
+            << "refused"
+            << "串口 /dev/fake3 不支持波特率 56000: " + FakeSerialLibrary::RefusedText();
+        QTest::newRow("held by another program") << "9600"
+                                                 << "busy"
+                                                 << "串口 /dev/fake3 已被其他程序占用 (PID 4242)";
     }
-    void failedOpenStaysClosedSilentlyAndKeepsAutoFind() {
+    void failedOpenStaysClosedAndKeepsAutoFind() {
         QFETCH(QString, rate);
-        QFETCH(bool, deviceGone);
+        QFETCH(QString, cause);
+        QFETCH(QString, notice);
         Rig rig;
-        if (deviceGone)
+        if (cause == "gone")
             rig.lib.openable.erase(3);
+        if (cause == "refused")
+            rig.lib.refusedRates = {56000};
+        if (cause == "busy")
+            rig.lib.busy[3] = 4242;
+        const QString before = rig.Get<QPlainTextEdit>("txtMonitor")->toPlainText();
         rig.Choose("Combt", rate);
         rig.Click("cmdOpenPort");
-        // 43000 and 56000 have no line setting: the library is never asked.
-        QCOMPARE(rig.lib.calls.filter("sio_open").size(), deviceGone ? 1 : 0);
+        // 43000 has no line setting: the library is never asked.
+        QCOMPARE(rig.lib.calls.filter("sio_open").size(), rate == "43000" ? 0 : 1);
         QVERIFY(!rig.window->oComm()->PortOpen());
         QVERIFY(messages.isEmpty());
+        const QString added =
+            rig.Get<QPlainTextEdit>("txtMonitor")->toPlainText().mid(before.size()).trimmed();
+        QCOMPARE(added, notice);
         QVERIFY(rig.Button("cmdOpenPort")->isEnabled());
         QVERIFY(!rig.Button("cmdClosePort")->isEnabled());
         QVERIFY(rig.Button("Command1")->isEnabled());
@@ -617,8 +634,7 @@ private slots:
     void deviceGoneShowsThePortClosed() {
         Rig rig;
         rig.Open("COM12");
-        rig.lib.gone = {12};
-        rig.Run(50);
+        rig.lib.Pull(12);
         QVERIFY(!rig.window->oComm()->PortOpen());
         QVERIFY(rig.Button("cmdOpenPort")->isEnabled());
         QVERIFY(!rig.Button("cmdClosePort")->isEnabled());
@@ -645,9 +661,9 @@ private slots:
         QList<bool> autoFindOnWhenGone;
         QObject::connect(rig.window->oComm(), &cComm::OnPortGone,
                          [&] { autoFindOnWhenGone << rig.Button("Command1")->isEnabled(); });
-        rig.lib.onWrite = [&](int port, const QByteArray&) { rig.lib.gone = {port}; };
+        rig.lib.onWrite = [&](int port, const QByteArray&) { rig.lib.Pull(port); };
         rig.Click("Command1");
-        rig.RunSearch();
+        QVERIFY(rig.RunSearch());
         QCOMPARE(autoFindOnWhenGone, QList<bool>{false});
         QVERIFY(rig.Button("Command1")->isEnabled());
         // COM3 times out at 300 Bd and no longer opens at 600; the others never open.
@@ -663,12 +679,45 @@ private slots:
         QCOMPARE(static_cast<int>(rig.window->PendingCmd()), -1);
         QCOMPARE(rig.Text("CH1")->text(), QStringLiteral(" "));
         QCOMPARE(rig.List("bt")->currentText(), QStringLiteral("300"));
-        rig.RunSearch();
+        QVERIFY(rig.RunSearch());
         QVERIFY(rig.Button("Command1")->isEnabled());
         const QStringList lines = rig.MonitorLines();
         QCOMPARE(lines.filter(QStringLiteral("通讯超时")).size(), 16);
         QCOMPARE(lines.filter(QStringLiteral("开始检测: COM-16, 波特率 = 300")).size(), 1);
         QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("检测完成!"));
+    }
+
+    // The search leaves the reply timer with its last interval, and the
+    // reply path goes on with it: 10 ms after a search that found nothing,
+    // 300 ms after one that drew an answer.
+    void replyTimerKeepsTheSearchsInterval_data() {
+        QTest::addColumn<bool>("moduleAnswers");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("nothing answered") << false << 10;
+        QTest::newRow("a module answered") << true << 300;
+    }
+    void replyTimerKeepsTheSearchsInterval() {
+        QFETCH(bool, moduleAnswers);
+        QFETCH(int, interval);
+        Rig rig;
+        const QByteArray probe = Framed("00 03 00 00 00 05");
+        rig.lib.onWrite = [&](int, const QByteArray& bytes) {
+            if (moduleAnswers && bytes == probe)
+                rig.lib.Queue(Framed("00 03 0A 00 FA 01 04 01 2C 00 00 00 01"));
+        };
+        rig.Click("Command1");
+        QVERIFY(rig.RunSearch());
+        QVERIFY(!rig.window->Timer1.Enabled());
+        QCOMPARE(rig.window->Timer1.Interval(), interval);
+
+        rig.lib.onWrite = nullptr;
+        rig.Open();
+        rig.Click("Command8");
+        rig.lib.Queue(Framed("00 03 02 01 02"));
+        rig.Run(100 + interval - 1); // the burst ends 100 ms after its last byte
+        QCOMPARE(rig.Text("CH1")->text(), QStringLiteral(" "));
+        rig.Run(1);
+        QCOMPARE(rig.Text("CH1")->text(), QStringLiteral("25.8"));
     }
 
     // A module that misses a read, clicked again within a second: the same
@@ -703,7 +752,7 @@ private slots:
         QVERIFY(rig.lib.calls.filter("sio_open").isEmpty());
         QCOMPARE(rig.Panel(), (QList<bool>{true, true, false, false, true}));
         QVERIFY(Store().value("Config/ComPort").isNull());
-        rig.RunSearch();
+        QVERIFY(rig.RunSearch());
         QVERIFY(!rig.window->oComm()->PortOpen());
         QCOMPARE(rig.Panel(), closed);
         rig.Click("cmdOpenPort");
@@ -723,11 +772,8 @@ private slots:
             if (bytes == probe || answered++ == 0)
                 rig.lib.Queue(Framed("00 03 02 00 01"));
         };
-        auto burstEnds = [&] {
-            rig.window->timerPCComm.Fire();
-            rig.ticks.Advance(150);
-            rig.window->timerPCComm.Fire();
-        };
+        // Well inside the probe's reply wait and the 300 ms that follow a report.
+        auto burstEnds = [&] { rig.Run(100); };
         rig.Click("Command1");
         // COM1 and COM2 fail at once; COM3 opens and the probe goes out.
         for (int i = 0; i < 10 && !rig.lib.written.endsWith(probe); ++i) {
@@ -742,7 +788,7 @@ private slots:
         burstEnds();
         rig.Click("Command8");
 
-        rig.RunSearch(1000);
+        rig.RunSearch(10000);
         const QStringList lines = rig.MonitorLines();
         QVERIFY2(rig.Button("Command1")->isEnabled(), qPrintable(lines.join(u'|')));
         QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("检测完成!"));

@@ -52,6 +52,7 @@ class tst_AutoFind : public QObject {
 private slots:
     void click_preparesWindowAndLendsPortAndTimer();
     void nothingAttached_logsSixteenTimeoutsAndEnablesButton();
+    void busyPortOrRefusedRate_timeoutIsFollowedByWhy();
     void afterAllOK_engineIsCutOffAndFreed();
     void answerOnCom2_selectsThatPortByNameAndItsRate();
     void noise_doesNotEndTheSearch_data();
@@ -90,6 +91,35 @@ void tst_AutoFind::nothingAttached_logsSixteenTimeoutsAndEnablesButton() {
     QVERIFY(!w.autoFind.Running());
     QVERIFY(!w.rig.Timer1.Enabled());
     QCOMPARE(w.rig.Timer1.Interval(), 10);
+}
+
+void tst_AutoFind::busyPortOrRefusedRate_timeoutIsFollowedByWhy() {
+    Window w;
+    w.rig.lib.openable = {1};
+    w.rig.lib.busy[2] = 4242;
+    w.rig.lib.refusedRates = {600};
+    w.rig.modules = {{1, 1200, ModuleAnswer()}};
+    w.autoFind.Command1_Click();
+    w.rig.RunVirtual(60000);
+
+    QStringList expected = Timeouts(1, {300, 600});
+    expected << "串口 /dev/fake1 不支持波特率 600: " + FakeSerialLibrary::RefusedText()
+             << "开始检测: COM-1, 波特率 = 1200" << Received(ModuleAnswer())
+             << "完成检测: COM-1, 波特率 = 1200, 通讯正常"
+             << "检测完成!";
+    QCOMPARE(w.view.monitor, expected);
+
+    // The port another program holds: its one trial times out, and says why.
+    w.rig.modules.clear();
+    w.rig.lib.openable.clear();
+    w.view.monitor.clear();
+    w.autoFind.Command1_Click();
+    w.rig.RunVirtual(60000);
+    QCOMPARE(
+        w.view.monitor.mid(2, 3),
+        QStringList({"开始检测: COM-2, 波特率 = 300", "完成检测: COM-2, 波特率 = 300, 通讯超时",
+                     "串口 /dev/fake2 已被其他程序占用 (PID 4242)"}));
+    QCOMPARE(w.view.monitor.mid(5, 2), Timeouts(3, {300}));
 }
 
 void tst_AutoFind::afterAllOK_engineIsCutOffAndFreed() {

@@ -102,9 +102,10 @@ void tst_AutoFindE2E::moduleOnCom2_isFoundSelectedAndThenOpened() {
 
 void tst_AutoFindE2E::moduleAtAnySupportedRate_isFoundAtThatRate_data() {
     QTest::addColumn<int>("rate");
+    // 56000 included: the port layer sets it as a custom rate, and the
+    // virtual module reads it back as the number it is.
     for (int rate : kRates)
-        if (rate != 56000) // no line setting for it
-            QTest::addRow("%d", rate) << rate;
+        QTest::addRow("%d", rate) << rate;
 }
 
 void tst_AutoFindE2E::moduleAtAnySupportedRate_isFoundAtThatRate() {

@@ -10,7 +10,8 @@
 namespace {
 
 const ByteArray kProbe = {0x00, 0x03, 0x00, 0x00, 0x00, 0x05, 0x84, 0x18};
-const QList<int> kSupportedRates = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+const QList<int> kSearchRates = {300,   600,   1200,  2400,  4800,  9600,
+                                 19200, 38400, 56000, 57600, 115200};
 
 // The engine on a rig, with every event it raises written down as text.
 struct Search {
@@ -63,7 +64,9 @@ private slots:
     void noOpenablePort_sixteenTrialsAt300ThenAllOK();
     void answerOnCom1At300_endsSearchWithPortClosed();
     void continueAfterAnswer_nextRateSamePortAfter10ms();
-    void silentPort_everyRateButTheUnknownOneIsTried();
+    void silentPort_everyRateIsTried();
+    void refusedRateOrBusyPort_data();
+    void refusedRateOrBusyPort();
     void lateReportInsidePause_isOverwrittenAndItsBytesDropped();
     void moduleAtAnyRate_isCreditedToTheTrialThatDrewIt_data();
     void moduleAtAnyRate_isCreditedToTheTrialThatDrewIt();
@@ -125,7 +128,7 @@ void tst_cAutoComm::answerOnCom1At300_endsSearchWithPortClosed() {
     QVERIFY(s.rig.Timer1.Enabled());
     QCOMPARE(s.rig.Timer1.Interval(), cAutoComm::ReplyWaitMs(kProbe.size(), 300));
 
-    s.rig.DeliverBurst();
+    QVERIFY(s.rig.DeliverBurst());
     QCOMPARE(s.Take(), QStringList{});
     QVERIFY(s.rig.Timer1.Enabled());
     QCOMPARE(s.rig.Timer1.Interval(), 300);
@@ -147,7 +150,7 @@ void tst_cAutoComm::continueAfterAnswer_nextRateSamePortAfter10ms() {
     s.onRecv = [](ByteArray&, bool& go) { go = true; };
     s.engine.StartAutoDetect();
     QVERIFY(s.rig.FireTimer1());
-    s.rig.DeliverBurst();
+    QVERIFY(s.rig.DeliverBurst());
     QVERIFY(s.rig.FireTimer1());
     QCOMPARE(s.Take(), QStringList({"start 1 300", "recv 12 34 on 1 at 300", "end 1 300 ok"}));
     QVERIFY(s.rig.Timer1.Enabled());
@@ -160,14 +163,16 @@ void tst_cAutoComm::continueAfterAnswer_nextRateSamePortAfter10ms() {
     QVERIFY(s.rig.lib.IsOpen(1));
 }
 
-void tst_cAutoComm::silentPort_everyRateButTheUnknownOneIsTried() {
+void tst_cAutoComm::silentPort_everyRateIsTried() {
     Search s;
     s.rig.lib.openable = {1};
     s.engine.StartAutoDetect();
-    // 300 to 38400, then 57600 and 115200, each with the time it takes
-    // the port object to report a 15-byte answer, and more.
-    const QList<QPair<int, int>> opened = {{300, 1067}, {600, 683},  {1200, 492},  {2400, 396},
-                                           {4800, 348}, {9600, 324}, {19200, 312}, {38400, 306}};
+    // Each rate with the time it takes the port object to report a 15-byte
+    // answer, and more; 56000 is set as a custom rate like any other.
+    const QList<QPair<int, int>> opened = {{300, 1067},  {600, 683},   {1200, 492},  {2400, 396},
+                                           {4800, 348},  {9600, 324},  {19200, 312}, {38400, 306},
+                                           {56000, 304}, {57600, 304}, {115200, 302}};
+    QList<int> rates;
     for (const auto& [rate, wait] : opened) {
         QVERIFY(s.rig.FireTimer1());
         QVERIFY(s.rig.lib.IsOpen(1));
@@ -175,27 +180,35 @@ void tst_cAutoComm::silentPort_everyRateButTheUnknownOneIsTried() {
         QVERIFY(s.rig.FireTimer1());
         QVERIFY(!s.rig.lib.IsOpen(1));
         QCOMPARE(s.rig.Timer1.Interval(), 10);
+        rates << rate;
     }
-    QCOMPARE(s.Take(), SilentTrials(1, {300, 600, 1200, 2400, 4800, 9600, 19200, 38400}));
-
-    // 56000 is not a rate the port can be set to: that trial alone fails,
-    // without touching the port.
-    s.rig.lib.ClearCalls();
-    QVERIFY(s.rig.FireTimer1());
-    QCOMPARE(s.Take(), SilentTrials(1, {56000}));
-    QVERIFY(s.rig.lib.calls.filter("sio_open").isEmpty());
-    QCOMPARE(s.rig.Timer1.Interval(), 10);
-
-    for (const auto& [rate, wait] : QList<QPair<int, int>>{{57600, 304}, {115200, 302}}) {
-        QVERIFY(s.rig.FireTimer1());
-        QVERIFY(s.rig.lib.IsOpen(1));
-        QCOMPARE(s.rig.Timer1.Interval(), wait);
-        QVERIFY(s.rig.FireTimer1());
-    }
-    QCOMPARE(s.Take(), SilentTrials(1, {57600, 115200}));
+    QCOMPARE(s.Take(), SilentTrials(1, rates));
 
     QVERIFY(s.rig.FireTimer1());
     QCOMPARE(s.Take(), SilentTrials(2, {300}));
+}
+
+void tst_cAutoComm::refusedRateOrBusyPort_data() {
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QStringList>("trials");
+    // A rate the driver refuses costs that trial only: the next rate follows.
+    QTest::newRow("rate refused") << false << SilentTrials(1, {300, 600, 1200, 2400});
+    // A port another program holds is given up at its first trial.
+    QTest::newRow("port busy") << true << (SilentTrials(1, {300}) + SilentTrials(2, {300}));
+}
+
+void tst_cAutoComm::refusedRateOrBusyPort() {
+    QFETCH(bool, busy);
+    QFETCH(QStringList, trials);
+    Search s;
+    s.rig.lib.openable = {1};
+    if (busy)
+        s.rig.lib.busy[1] = 4242;
+    s.rig.lib.refusedRates = {600};
+    s.engine.StartAutoDetect();
+    while (s.events.size() < trials.size() && s.rig.FireTimer1()) {
+    }
+    QCOMPARE(s.Take(), trials);
 }
 
 void tst_cAutoComm::lateReportInsidePause_isOverwrittenAndItsBytesDropped() {
@@ -207,16 +220,15 @@ void tst_cAutoComm::lateReportInsidePause_isOverwrittenAndItsBytesDropped() {
     // Noise comes in late in the wait, so that its burst is only reported
     // after the wait has run out.
     s.rig.lib.Queue(QByteArray("\xAA\xBB", 2));
-    s.rig.poll.Fire();
     QVERIFY(s.rig.FireTimer1());
     QCOMPARE(s.Take(), SilentTrials(1, {300}));
-    s.rig.ticks.Advance(150);
 
-    // The poll that reports it is waiting in the event loop when the next
-    // trial pauses after closing the port.
+    // The silence timer's tick that reports it is waiting in the event loop
+    // when the next trial pauses after closing the port.
     int reports = 0;
     QObject::connect(&s.rig.comm, &cComm::OnComm, [&] { ++reports; });
-    QTimer::singleShot(0, &s.rig.poll, &UiTimer::Fire);
+    QVERIFY(s.rig.silence.Enabled());
+    QTimer::singleShot(0, &s.rig.silence, &UiTimer::Fire);
     s.rig.modules = {{1, 600, ModuleAnswer()}};
     QVERIFY(s.rig.FireTimer1());
     QCOMPARE(reports, 1);
@@ -224,7 +236,7 @@ void tst_cAutoComm::lateReportInsidePause_isOverwrittenAndItsBytesDropped() {
     QCOMPARE(s.rig.Timer1.Interval(), cAutoComm::ReplyWaitMs(kProbe.size(), 600));
 
     // This trial's own answer arrives alone, without the noise before it.
-    s.rig.DeliverBurst();
+    QVERIFY(s.rig.DeliverBurst());
     QVERIFY(s.rig.FireTimer1());
     QCOMPARE(s.Take(), QStringList({"recv " + HexText(ModuleAnswer()) + " on 1 at 600",
                                     "end 1 600 ok", "allok"}));
@@ -233,10 +245,10 @@ void tst_cAutoComm::lateReportInsidePause_isOverwrittenAndItsBytesDropped() {
 void tst_cAutoComm::moduleAtAnyRate_isCreditedToTheTrialThatDrewIt_data() {
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("turnaround");
-    // Different turnarounds put the answer's end at different points of
-    // the port object's 50 ms poll cycle.
-    for (int rate : kSupportedRates)
-        for (int turnaround : {0, 17, 33, 49})
+    // From a module that answers at once to one that takes nearly all the
+    // think time the wait allows.
+    for (int rate : kSearchRates)
+        for (int turnaround : {0, 49})
             QTest::addRow("%d baud, %d ms", rate, turnaround) << rate << turnaround;
 }
 
@@ -250,7 +262,7 @@ void tst_cAutoComm::moduleAtAnyRate_isCreditedToTheTrialThatDrewIt() {
     s.rig.RunVirtual(60000);
 
     QStringList expected;
-    for (int earlier : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200}) {
+    for (int earlier : kSearchRates) {
         if (earlier == rate)
             break;
         expected << SilentTrials(1, {earlier});
@@ -293,7 +305,7 @@ void tst_cAutoComm::echoingAdapter() {
     s.rig.RunVirtual(120000);
 
     QStringList expected;
-    for (int rate : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200}) {
+    for (int rate : kSearchRates) {
         if (rate == moduleRate) {
             expected << QStringLiteral("start 1 %1").arg(rate)
                      << QStringLiteral("recv %1 on 1 at %2").arg(HexText(ModuleAnswer())).arg(rate)

@@ -38,23 +38,25 @@ struct RecordingView : RequestCycleView {
 struct Rig {
     FakeSerialLibrary lib;
     VirtualClock ticks;
-    UiTimer poll{UiTimer::Mode::Manual};
+    UiTimer silence{UiTimer::Mode::Manual};
     UiTimer replyTimer{UiTimer::Mode::Manual};
-    cComm comm{lib, ticks};
+    cComm comm{lib};
     RecordingView view;
     RequestCycle cycle{comm, replyTimer, view, ticks};
 
     Rig() {
         replyTimer.SetInterval(300);
-        comm.InitObject(&poll);
-        ticks.Drive(comm, poll, replyTimer); // after the cycle
+        comm.InitObject(&silence);
+        // In the order the window's handlers subscribe.
+        ticks.Play(replyTimer);
+        ticks.Play(silence);
         cycle.AllowMonitor = true;
         lib.openable = {1};
     }
 
     void Open() { QCOMPARE(comm.OpenComm(1, 9600), cComm::kOpened); }
 
-    void Run(int ms) { ticks.Run(ms); }
+    void Run(int ms) { ticks.Run(static_cast<std::uint32_t>(ms)); }
 
     void Read(RequestCode code) { cycle.Read(*FindReadRequest(code)); }
 };
@@ -94,10 +96,10 @@ private slots:
         rig.Open();
         rig.Read(RequestCode::ReadCh1);
         rig.lib.Queue(HexBytes(kReply258));
-        // Read at 50 ms, end of burst at 200 ms, reply timer due at 500 ms.
-        rig.Run(450);
+        // Read at once, end of burst at 100 ms, reply timer due at 400 ms.
+        rig.Run(399);
         QVERIFY(rig.view.Received().isEmpty());
-        rig.Run(100);
+        rig.Run(1);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
         QCOMPARE(rig.view.updates.back(),
                  (FieldUpdate{Field::Ch1Temperature, QStringLiteral("25.8")}));
@@ -238,20 +240,25 @@ private slots:
 
     void staleBytesNeverSpoilTheNextReply_data() {
         QTest::addColumn<int>("msAfterStaleBytes");
-        QTest::newRow("still in the port") << 0;
-        QTest::newRow("fetched by the poll, burst open") << 50;
+        QTest::newRow("still in the system") << -1;
+        QTest::newRow("read, burst open") << 50;
         QTest::newRow("burst ended, reply timer armed") << 250;
     }
     void staleBytesNeverSpoilTheNextReply() {
         QFETCH(int, msAfterStaleBytes);
         Rig rig;
         rig.Open();
-        rig.lib.Queue(HexBytes("84 18 00")); // the tail of some earlier burst
-        rig.Run(msAfterStaleBytes);
+        const QByteArray stale = HexBytes("84 18 00"); // the tail of some earlier burst
+        if (msAfterStaleBytes < 0)
+            rig.lib.incoming.push_back(stale);
+        else
+            rig.lib.Queue(stale);
+        rig.Run(std::max(msAfterStaleBytes, 0));
         rig.Read(RequestCode::ReadCh1);
-        // The reply trickles in a byte per poll, as at 300 baud.
+        // The reply trickles in a byte at a time, as at 300 baud.
+        std::uint32_t at = 0;
         for (const char byte : HexBytes(kReply258))
-            rig.lib.Queue(QByteArray(1, byte));
+            rig.ticks.After(at += 33, [&rig, byte] { rig.lib.Queue(QByteArray(1, byte)); });
         rig.Run(1500);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
         QCOMPARE(rig.view.updates.back(),

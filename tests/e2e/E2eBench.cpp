@@ -33,7 +33,7 @@ template <class W> W* Child(const frmMain& window, const char* name) {
     return widget;
 }
 
-// Waits with the event loop running, so the tool polls its port meanwhile.
+// Waits with the event loop running, so the tool reads its port meanwhile.
 template <class Condition> bool WaitFor(Condition done, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
@@ -49,7 +49,6 @@ template <class Condition> bool WaitFor(Condition done, int timeoutMs) {
 E2eBench::E2eBench(const QStringList& devices) : library_(PortMap(devices)) {
     window_ = std::make_unique<frmMain>(library_, DefaultTickCounter());
     QObject::connect(&window_->Timer1, &UiTimer::Tick, [this] { ++fetches_; });
-    QObject::connect(&window_->timerPCComm, &UiTimer::Tick, [this] { ++polls_; });
     window_->show();
 }
 
@@ -87,11 +86,6 @@ void E2eBench::Close() {
 
 bool E2eBench::WaitForFetch(int since, int timeoutMs) const {
     return WaitFor([&] { return fetches_ > since; }, timeoutMs);
-}
-
-bool E2eBench::WaitForPolls(int count) const {
-    const int target = polls_ + count;
-    return WaitFor([&] { return polls_ >= target; }, kSettleTimeoutMs);
 }
 
 void E2eBench::Watch(const char* field) {

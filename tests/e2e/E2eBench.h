@@ -15,7 +15,7 @@
 class frmMain;
 
 // Long enough for any reply at 9600 baud on a loaded machine: the line time,
-// 100 ms of silence seen by a 50 ms poll, and the 300 ms reply timer.
+// the 100 ms of silence that end a burst, and the 300 ms reply timer.
 constexpr int kSettleTimeoutMs = 10000;
 
 // The real window on the real serial layer; COMn is the n-th of `devices`.
@@ -41,10 +41,6 @@ public:
 
     // Ticks of the reply timer so far; every tick is one fetch of the port.
     int Fetches() const { return fetches_; }
-    // Ticks of the port object's poll so far.
-    int Polls() const { return polls_; }
-    // Waits until the port object has polled `count` more times.
-    bool WaitForPolls(int count) const;
     // Waits until the reply timer has ticked more than `since` times.
     bool WaitForFetch(int since, int timeoutMs = kSettleTimeoutMs) const;
 
@@ -58,7 +54,6 @@ private:
     QtSerialLibrary library_;
     std::unique_ptr<frmMain> window_;
     int fetches_ = 0;
-    int polls_ = 0;
     std::map<QString, QStringList> shown_;
 };
 

@@ -1,7 +1,7 @@
 // Lines that real desks have, through the real window and serial layer
 // against the virtual module: an RS-485 adapter that echoes every frame, a
-// module side that vanishes while the port is open, and a flood faster than
-// the port object's poll fetches.
+// module side that vanishes while the port is open, and a flood at 100 kB/s
+// that the port object must keep up with.
 #include "E2eBench.h"
 #include "TestBytes.h"
 #include "cComm.h"
@@ -34,7 +34,7 @@ private slots:
     void echoingAdapter_autoFind_data();
     void echoingAdapter_autoFind();
     void moduleSideVanishesAndComesBack();
-    void readRightAfterAFloodBeyondThePoll();
+    void readRightAfterAFlood();
 };
 
 void tst_FieldLinesE2E::echoingAdapter_readsAndWrites() {
@@ -161,8 +161,9 @@ void tst_FieldLinesE2E::moduleSideVanishesAndComesBack() {
     QVERIFY2(m.ReadsBack("Command25", "NtcTemp", QStringLiteral("31.5")), qPrintable(m.Error()));
 }
 
-// 100 kB/s is five times what a poll of 1024 bytes every 50 ms fetches.
-void tst_FieldLinesE2E::readRightAfterAFloodBeyondThePoll() {
+// 100 kB/s: the port object reads on every arrival, far more than one
+// buffer's worth each time, and drops what its buffer cannot hold.
+void tst_FieldLinesE2E::readRightAfterAFlood() {
     ModuleBench m(115200);
     QVERIFY2(m.Start(115200), qPrintable(m.Error()));
     QVERIFY2(m.Faults(QStringLiteral("flood=100000")), qPrintable(m.Error()));

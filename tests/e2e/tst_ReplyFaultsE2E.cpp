@@ -171,7 +171,7 @@ void tst_ReplyFaultsE2E::replyArrivingAfterANewerRequest() {
 
     const int mark = m.Mark();
     m.Bench().Click("Command8");
-    QVERIFY(m.Bench().WaitForPolls(4));
+    QTest::qWait(200);
     m.Bench().Click("Command25");
     QVERIFY2(m.AwaitAnswers(mark, 2), qPrintable(m.Error()));
 
@@ -189,7 +189,8 @@ void tst_ReplyFaultsE2E::moduleAtAnotherRate() {
 
     // The module hears only noise and stays silent.
     QVERIFY2(m.Request("Command8", QStringLiteral("忽略")), qPrintable(m.Error()));
-    QVERIFY(m.Bench().WaitForPolls(10));
+    // Longer than a burst's silence and the reply timer together.
+    QTest::qWait(600);
     QCOMPARE(m.Bench().Text("CH1")->text(), QStringLiteral(" "));
     QVERIFY(!m.Bench().Monitor().contains(QStringLiteral("接收")));
 

@@ -1,5 +1,6 @@
 // Drives the whole reply path with random bursts under every request code:
-// the port object's poll gathers the bytes, the reply timer fetches them,
+// the port object reads the bytes as they are announced, its silence timer
+// ends the burst, the reply timer fetches it,
 // the request cycle checks and decodes them. A burst that fails its CRC must
 // leave no trace; one that passes is logged once. The reply length rule
 // that lets qx57ctl end a reply early sees the same bursts.
@@ -10,7 +11,6 @@
 #include "RequestCycle.h"
 #include "TestBytes.h"
 #include "UiTimer.h"
-#include "VirtualClock.h"
 #include "cComm.h"
 
 #include <QCoreApplication>
@@ -36,16 +36,15 @@ public:
 
 struct Rig {
     FakeSerialLibrary library;
-    VirtualClock ticks;
-    UiTimer pollTimer{UiTimer::Mode::Manual};
+    UiTimer silenceTimer{UiTimer::Mode::Manual};
     UiTimer replyTimer{UiTimer::Mode::Manual};
     RecordingView view;
-    cComm comm{library, ticks};
+    cComm comm{library};
     RequestCycle cycle{comm, replyTimer, view};
 
     Rig() {
         library.openable = {1};
-        comm.InitObject(&pollTimer);
+        comm.InitObject(&silenceTimer);
         comm.OpenComm(1, 9600);
         cycle.AllowMonitor = true;
     }
@@ -87,16 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rig.comm.DiscardInput();
     rig.cycle.PendingCmd = code;
     rig.view.entries = 0;
+    // Read at once; the silence that follows ends the burst.
     rig.library.Queue(ToQByteArray(burst));
-    // Poll until the burst is in and its silence has been seen.
-    for (int i = 0; i < 64 && !rig.library.incoming.empty(); ++i) {
-        rig.pollTimer.Fire();
-        rig.ticks.Advance(50);
-    }
-    for (int i = 0; i < 4; ++i) {
-        rig.ticks.Advance(50);
-        rig.pollTimer.Fire();
-    }
+    if (rig.silenceTimer.Enabled())
+        rig.silenceTimer.Fire();
     rig.replyTimer.Fire();
 
     const bool valid = code != RequestCode::AutoDetect && !burst.empty() &&

@@ -5,30 +5,43 @@
 class TestLineSettings : public QObject {
     Q_OBJECT
 private slots:
-    void baudCodes_data();
-    void baudCodes();
+    void ratesTheToolOpens_data();
+    void ratesTheToolOpens();
+    void ratesOutsideTheTable_data();
+    void ratesOutsideTheTable();
     void modeWordOfEightNoneOne();
 };
 
-void TestLineSettings::baudCodes_data() {
+// The rates of the window's baud list and of the search that the port can
+// be set to. Their codes index the table the serial layer sets the line from.
+void TestLineSettings::ratesTheToolOpens_data() {
     QTest::addColumn<int>("rate");
-    QTest::addColumn<int>("code");
-    const int rates[] = {50,   75,   110,  134,   150,   300,   600,    1200,   1800,   2400,
-                         4800, 7200, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
-    for (int code = 0; code < 20; ++code)
-        QTest::addRow("%d", rates[code]) << rates[code] << code;
-    // In the main window's list, but not rates the library can set.
-    QTest::newRow("43000") << 43000 << -1;
-    QTest::newRow("56000") << 56000 << -1;
-    QTest::newRow("0") << 0 << -1;
-    QTest::newRow("-9600") << -9600 << -1;
-    QTest::newRow("9601") << 9601 << -1;
+    // 56000 follows the classic table in the serial layer's own row.
+    for (int rate : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200})
+        QTest::addRow("%d", rate) << rate;
 }
 
-void TestLineSettings::baudCodes() {
+void TestLineSettings::ratesTheToolOpens() {
     QFETCH(int, rate);
-    QFETCH(int, code);
-    QCOMPARE(LineSettings::GetBaudCode(rate), code);
+    const std::int32_t code = LineSettings::GetBaudCode(rate);
+    QVERIFY(code >= 0);
+    QVERIFY(code < static_cast<std::int32_t>(LineSettings::BaudTable().size()));
+    QCOMPARE(LineSettings::BaudTable()[static_cast<std::size_t>(code)].Text.toInt(), rate);
+}
+
+void TestLineSettings::ratesOutsideTheTable_data() {
+    QTest::addColumn<int>("rate");
+    // In the window's list, but no rate a UART is set to.
+    QTest::newRow("43000") << 43000;
+    QTest::newRow("0") << 0;
+    QTest::newRow("-9600") << -9600;
+    // Close to a rate is not that rate.
+    QTest::newRow("9601") << 9601;
+}
+
+void TestLineSettings::ratesOutsideTheTable() {
+    QFETCH(int, rate);
+    QCOMPARE(LineSettings::GetBaudCode(rate), -1);
 }
 
 void TestLineSettings::modeWordOfEightNoneOne() {

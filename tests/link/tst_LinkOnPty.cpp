@@ -9,6 +9,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -22,6 +23,7 @@ private slots:
     void comPortListNeverGoesAbove100();
     void frameGoesOutByteForByte();
     void burstsSplitOnSilence();
+    void hangUpIsNoticedOnAnIdlePort();
 
 private:
     PtyPair com1, com4;
@@ -41,7 +43,7 @@ void TestLinkOnPty::initTestCase() {
 
 void TestLinkOnPty::comPortListFollowsTheMap() {
     UiTimer timer;
-    cComm comm(*library, DefaultTickCounter());
+    cComm comm(*library);
     comm.InitObject(&timer);
     std::vector<std::int32_t> list;
     QCOMPARE(comm.GetComPortList(list), 2);
@@ -61,7 +63,7 @@ void TestLinkOnPty::comPortListNeverGoesAbove100() {
         paths << QString();
     paths << com1.SlavePath(); // COM101
     QtSerialLibrary library{PortMap(paths)};
-    cComm comm(library, DefaultTickCounter());
+    cComm comm(library);
     std::vector<std::int32_t> list;
     QCOMPARE(comm.GetComPortList(list), 0);
     QCOMPARE(list, std::vector<std::int32_t>(100, 0));
@@ -69,10 +71,10 @@ void TestLinkOnPty::comPortListNeverGoesAbove100() {
 
 void TestLinkOnPty::frameGoesOutByteForByte() {
     UiTimer timer;
-    cComm comm(*library, DefaultTickCounter());
+    cComm comm(*library);
     comm.InitObject(&timer);
     QCOMPARE(comm.OpenComm(1, 9600), 0);
-    QVERIFY(timer.Enabled());
+    QVERIFY(!timer.Enabled()); // nothing has arrived: nothing ticks
     termios line{};
     tcgetattr(com1.MasterFd(), &line);
     QCOMPARE(cfgetospeed(&line), speed_t(B9600));
@@ -88,33 +90,49 @@ void TestLinkOnPty::frameGoesOutByteForByte() {
 
 void TestLinkOnPty::burstsSplitOnSilence() {
     UiTimer timer;
-    cComm comm(*library, DefaultTickCounter());
+    cComm comm(*library);
     comm.InitObject(&timer);
     std::vector<ByteArray> bursts;
     // Fetch on OnComm as the window does, so each burst is seen as it ends.
     connect(&comm, &cComm::OnComm, this, [&] { bursts.push_back(comm.GetData()); });
-    int polls = 0;
-    connect(&timer, &UiTimer::Tick, this, [&] { ++polls; });
     QCOMPARE(comm.OpenComm(1, 9600), 0);
 
-    // Start right after a poll, so the 60 ms gap sits well inside one GapTime.
-    const QDeadlineTimer deadline(10000);
-    const int before = polls;
-    while (polls == before && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     com1.Write(QByteArray("\x00\x03\x0A", 3));
-    QTest::qWait(60);
+    QTest::qWait(60); // well inside the 100 ms that end a burst
     com1.Write(QByteArray("\x00\xFA\xF8\x00", 4));
     QElapsedTimer silence;
     silence.start();
     QTRY_COMPARE_WITH_TIMEOUT(bursts.size(), std::size_t(1), 5000);
     QCOMPARE(bursts[0], (ByteArray{0x00, 0x03, 0x0A, 0x00, 0xFA, 0xF8, 0x00}));
+    QVERIFY(!timer.Enabled());
 
     QTest::qWait(static_cast<int>(std::max<qint64>(0, 200 - silence.elapsed())));
     QCOMPARE(bursts.size(), std::size_t(1));
     com1.Write(QByteArray("\xD6\x66", 2));
     QTRY_COMPARE_WITH_TIMEOUT(bursts.size(), std::size_t(2), 5000);
     QCOMPARE(bursts[1], (ByteArray{0xD6, 0x66}));
+}
+
+// The other side hangs up while the port is idle: nothing is read or
+// written, and still the port object notices and closes the port.
+void TestLinkOnPty::hangUpIsNoticedOnAnIdlePort() {
+    PtyPair line;
+    QVERIFY(line.IsValid());
+    QtSerialLibrary lib{PortMap(QStringList{line.SlavePath()})};
+    UiTimer timer;
+    cComm comm(lib);
+    comm.InitObject(&timer);
+    QSignalSpy lost(&comm, &cComm::OnPortGone);
+    QCOMPARE(comm.OpenComm(1, 9600), 0);
+    QTest::qWait(50);
+    QCOMPARE(lost.count(), 0);
+
+    line.CloseMaster();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 5000);
+    QVERIFY(!comm.PortOpen());
+    QVERIFY(!lib.LastErrorText(1).isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(lost.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestLinkOnPty)

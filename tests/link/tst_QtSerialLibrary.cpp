@@ -1,8 +1,11 @@
+#include "LineRate.h"
+#include "LineSettings.h"
 #include "PtyPair.h"
 #include "QtSerialLibrary.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <termios.h>
@@ -56,6 +59,7 @@ private slots:
     void symlinkIsFollowedAnewAtEachOpen();
     void farSideClosedIsAPortGone();
     void clearInputLeavesNothingPending();
+    void newsOfAPortComesFromTheEventLoop();
 
 private:
     std::unique_ptr<PtyPair> a, b;
@@ -121,7 +125,7 @@ void TestQtSerialLibrary::setUpSucceedsOnPseudoTerminal() {
 
 void TestQtSerialLibrary::rejectsCodesOutsideTheTables() {
     QCOMPARE(lib->sio_open(1), 0);
-    QVERIFY(lib->sio_ioctl(1, 20, 3) != 0);
+    QVERIFY(lib->sio_ioctl(1, 21, 3) != 0);
     QVERIFY(lib->sio_ioctl(1, -1, 3) != 0);
     QVERIFY(lib->sio_ioctl(1, 12, 16 | 3) != 0); // no parity has code 16
     for (int flow : {1, 15, -1})
@@ -167,27 +171,29 @@ void TestQtSerialLibrary::lineSettingsReachTheDevice_data() {
     QTest::addColumn<int>("baudCode");
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("rate");
-    QTest::addColumn<uint>("speed");
     QTest::addColumn<bool>("twoStopBits");
     // A Linux pty forces 8 data bits without parity, so only the rate and
-    // the stop bits can be seen from the other side.
-    QTest::newRow("50") << 0 << 3 << 50 << uint(B50) << false;
-    QTest::newRow("9600") << 12 << 3 << 9600 << uint(B9600) << false;
-    QTest::newRow("19200, 2 stop bits") << 13 << (3 | 4) << 19200 << uint(B19200) << true;
-    QTest::newRow("921600") << 19 << 3 << 921600 << uint(B921600) << false;
+    // the stop bits can be seen from the other side. The rate is read back
+    // through termios2, as the virtual module reads it, so that a custom
+    // rate (BOTHER) shows as the number it is.
+    QTest::newRow("50") << 0 << 3 << 50 << false;
+    QTest::newRow("9600") << 12 << 3 << 9600 << false;
+    QTest::newRow("19200, 2 stop bits") << 13 << (3 | 4) << 19200 << true;
+    QTest::newRow("921600") << 19 << 3 << 921600 << false;
+    QTest::newRow("56000, no Bxxx constant") << 20 << 3 << 56000 << false;
 }
 
 void TestQtSerialLibrary::lineSettingsReachTheDevice() {
     QFETCH(int, baudCode);
     QFETCH(int, mode);
     QFETCH(int, rate);
-    QFETCH(uint, speed);
     QFETCH(bool, twoStopBits);
+    QCOMPARE(LineSettings::GetBaudCode(rate), baudCode);
     QCOMPARE(lib->sio_open(1), 0);
     QCOMPARE(lib->sio_ioctl(1, baudCode, mode), 0);
     QCOMPARE(lib->sio_getbaud(1), rate);
+    QCOMPARE(ReadLineRate(a->MasterFd()), std::optional<int>(rate));
     const termios tio = LineOf(*a);
-    QCOMPARE(uint(cfgetospeed(&tio)), speed);
     QCOMPARE((tio.c_cflag & CSTOPB) != 0, twoStopBits);
     QCOMPARE(uint(tio.c_cflag & CSIZE), uint(CS8));
 }
@@ -284,6 +290,35 @@ void TestQtSerialLibrary::clearInputLeavesNothingPending() {
     a->Write("next");
     QCOMPARE(ReadUntil(*lib, 1, 4), QByteArray("next"));
     QVERIFY(lib->ClearInput(2) < 0); // nothing mapped
+}
+
+void TestQtSerialLibrary::newsOfAPortComesFromTheEventLoop() {
+    QSignalSpy news(lib.get(), &SerialLibrary::ReadyRead);
+    QCOMPARE(lib->sio_open(1), 0);
+    QCOMPARE(lib->sio_open(3), 0);
+    a->Write("ab");
+    QTRY_VERIFY_WITH_TIMEOUT(!news.isEmpty(), 5000);
+    QCOMPARE(news.first().first().toInt(), 1);
+    QCOMPARE(ReadUntil(*lib, 1, 2), QByteArray("ab"));
+    // Neither reads that find nothing nor an idle line bring news.
+    char buf[16];
+    QCOMPARE(lib->sio_read(1, buf, sizeof buf), 0);
+    QTest::qWait(50);
+    news.clear();
+    QCOMPARE(lib->sio_read(1, buf, sizeof buf), 0);
+    QTest::qWait(150);
+    QCOMPARE(news.count(), 0);
+
+    // A hang-up, which QSerialPort keeps to itself, is news too.
+    a->CloseMaster();
+    QTRY_VERIFY_WITH_TIMEOUT(!news.isEmpty(), 5000);
+    QCOMPARE(news.first().first().toInt(), 1);
+    QCOMPARE(lib->sio_read(1, buf, sizeof buf), SerialLibrary::kPortGone);
+    QCOMPARE(lib->sio_close(1), 0);
+    QTest::qWait(50);
+    news.clear();
+    QTest::qWait(100);
+    QCOMPARE(news.count(), 0);
 }
 
 void TestQtSerialLibrary::symlinkIsFollowedAnewAtEachOpen() {

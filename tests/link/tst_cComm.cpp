@@ -12,24 +12,25 @@
 
 namespace {
 
-// A port object on the scripted library, its poll timer driven by hand.
+// A port object on the scripted library, its silence timer played by the
+// virtual clock.
 struct Rig {
     FakeSerialLibrary lib;
-    VirtualClock ticks;
+    VirtualClock clock;
     UiTimer timer{UiTimer::Mode::Manual};
     std::unique_ptr<cComm> comm;
     std::unique_ptr<QSignalSpy> bursts;
 
     Rig() {
         lib.openable = {1, 2, 7};
-        comm = std::make_unique<cComm>(lib, ticks);
+        comm = std::make_unique<cComm>(lib);
         comm->InitObject(&timer);
+        clock.Play(timer);
         bursts = std::make_unique<QSignalSpy>(comm.get(), &cComm::OnComm);
     }
-    // One poll, ms after the previous one.
-    void PollAfter(std::uint32_t ms) {
-        ticks.Advance(ms);
-        timer.Fire();
+    // Bytes arrive `ms` from now.
+    void ArriveAfter(std::uint32_t ms, const QByteArray& bytes) {
+        clock.After(ms, [this, bytes] { lib.Queue(bytes); });
     }
     int Bursts() const { return static_cast<int>(bursts->count()); }
 };
@@ -39,10 +40,11 @@ struct Rig {
 class TestCComm : public QObject {
     Q_OBJECT
 private slots:
-    void initObjectStopsTimerAt50ms();
+    void initObjectStopsTimerAtGapTime();
     void openCommResults_data();
     void openCommResults();
     void openWhileOpenChangesNothing();
+    void openFailureNoticeNamesWhatAPersonCanActOn();
     void unknownBaudStillTakesThePortNumber();
     void openAt9600CallsTheLibraryExactly();
     void sendDataWriteTimeout_data();
@@ -50,10 +52,14 @@ private slots:
     void sendDataRestoresWhateverWasSet();
     void baudQueryOfZeroOrLess_data();
     void baudQueryOfZeroOrLess();
-    void burstEndsAfterMoreThan100msAcrossTickWrap();
-    void pollsCloserThanGapFormOneBurst();
+    void burstEndsAfterExactly100msOfSilence_data();
+    void burstEndsAfterExactly100msOfSilence();
+    void bytesCloserThanGapFormOneBurst();
+    void silenceTimerRunsOnlyWhileABurstIsPending();
     void closeDoesNotCancelPendingBurst();
+    void newsOfAnotherPortReadsNothing();
     void getDataRules();
+    void bytesWaitingAtOpenAreRead();
     void unfetchedBytesSurviveCloseAndReopen();
     void overflowKeepsWhatFitsAndDropsTheRest();
     void discardInputDropsPendingBytesAndBurst();
@@ -64,16 +70,15 @@ private slots:
     void sendDataTellsWhetherTheFrameWentOut();
 };
 
-void TestCComm::initObjectStopsTimerAt50ms() {
+void TestCComm::initObjectStopsTimerAtGapTime() {
     FakeSerialLibrary lib;
-    VirtualClock ticks;
     UiTimer timer(UiTimer::Mode::Manual);
     timer.SetInterval(300);
     timer.SetEnabled(true);
-    cComm comm(lib, ticks);
+    cComm comm(lib);
     comm.InitObject(&timer);
     QVERIFY(!timer.Enabled());
-    QCOMPARE(timer.Interval(), 50);
+    QCOMPARE(timer.Interval(), 100);
     QVERIFY(lib.calls.isEmpty());
 }
 
@@ -82,18 +87,16 @@ void TestCComm::openCommResults_data() {
     QTest::addColumn<int>("baud");
     QTest::addColumn<QString>("failingStep");
     QTest::addColumn<int>("result");
-    QTest::addColumn<bool>("timerBefore");
-    QTest::addColumn<bool>("timerAfter");
     QTest::addColumn<QString>("lastCall");
 
-    QTest::newRow("opened") << 1 << 9600 << "" << 0 << false << true
-                            << "sio_SetWriteTimeouts(1,100)";
-    QTest::newRow("library cannot open") << 5 << 9600 << "" << 1 << true << false << "sio_close(5)";
+    QTest::newRow("opened") << 1 << 9600 << "" << 0 << "sio_SetWriteTimeouts(1,100)";
+    QTest::newRow("library cannot open") << 5 << 9600 << "" << 1 << "sio_close(5)";
     for (const char* step : {"ioctl", "flowctrl", "DTR", "RTS", "getbaud"})
-        QTest::addRow("set-up fails at %s", step)
-            << 2 << 19200 << step << 1 << true << false << "sio_close(2)";
-    QTest::newRow("43000 not in table, timer on") << 1 << 43000 << "" << 3 << true << true << "";
-    QTest::newRow("56000 not in table, timer off") << 1 << 56000 << "" << 3 << false << false << "";
+        QTest::addRow("set-up fails at %s", step) << 2 << 19200 << step << 1 << "sio_close(2)";
+    QTest::newRow("43000 not in table") << 1 << 43000 << "" << 3 << "";
+    QTest::newRow("56000, a custom rate") << 1 << 56000 << "" << 0 << "sio_SetWriteTimeouts(1,100)";
+    QTest::newRow("held by another program") << 2 << 9600 << "busy" << 4 << "sio_close(2)";
+    QTest::newRow("rate refused by the driver") << 2 << 56000 << "refused" << 5 << "sio_close(2)";
 }
 
 void TestCComm::openCommResults() {
@@ -101,8 +104,6 @@ void TestCComm::openCommResults() {
     QFETCH(int, baud);
     QFETCH(QString, failingStep);
     QFETCH(int, result);
-    QFETCH(bool, timerBefore);
-    QFETCH(bool, timerAfter);
     QFETCH(QString, lastCall);
     Rig rig;
     rig.lib.ioctlResult = failingStep == "ioctl" ? -1 : 0;
@@ -110,14 +111,18 @@ void TestCComm::openCommResults() {
     rig.lib.dtrResult = failingStep == "DTR" ? -1 : 0;
     rig.lib.rtsResult = failingStep == "RTS" ? -1 : 0;
     rig.lib.getbaudOverride = failingStep == "getbaud" ? 0 : -1;
-    rig.timer.SetEnabled(timerBefore);
+    if (failingStep == "busy")
+        rig.lib.busy[port] = 4242;
+    if (failingStep == "refused")
+        rig.lib.refusedRates = {baud};
 
     QCOMPARE(rig.comm->OpenComm(port, baud), result);
 
     QCOMPARE(rig.comm->PortOpen(), result == 0);
     QCOMPARE(rig.lib.IsOpen(port), result == 0);
-    QCOMPARE(rig.timer.Enabled(), timerAfter);
-    QCOMPARE(rig.timer.Interval(), 50);
+    // Nothing has arrived: nothing ticks, open or not.
+    QVERIFY(!rig.timer.Enabled());
+    QCOMPARE(rig.timer.Interval(), 100);
     if (lastCall.isEmpty())
         QVERIFY2(rig.lib.calls.isEmpty(), qPrintable(rig.lib.calls.join(' ')));
     else
@@ -138,9 +143,27 @@ void TestCComm::openWhileOpenChangesNothing() {
              QString("sio_SetWriteTimeouts(1,512)"));
 }
 
+void TestCComm::openFailureNoticeNamesWhatAPersonCanActOn() {
+    Rig rig;
+    rig.lib.busy[2] = 4242;
+    rig.lib.refusedRates = {56000};
+    const std::pair<std::pair<int, int>, QString> cases[] = {
+        {{2, 9600}, "串口 /dev/fake2 已被其他程序占用 (PID 4242)"},
+        {{1, 56000}, "串口 /dev/fake1 不支持波特率 56000: " + FakeSerialLibrary::RefusedText()},
+        {{5, 9600}, ""},  // no such port: nothing to name
+        {{1, 43000}, ""}, // the module's own list refuses it, silently
+        {{1, 9600}, ""},
+    };
+    for (const auto& [open, notice] : cases) {
+        rig.comm->OpenComm(open.first, open.second);
+        QCOMPARE(rig.comm->OpenFailureNotice(), notice);
+        rig.comm->CloseComm();
+    }
+}
+
 void TestCComm::unknownBaudStillTakesThePortNumber() {
     Rig rig;
-    QCOMPARE(rig.comm->OpenComm(7, 56000), 3);
+    QCOMPARE(rig.comm->OpenComm(7, 43000), 3);
     rig.comm->CloseComm();
     QCOMPARE(rig.lib.calls, QStringList{"sio_close(7)"});
     QVERIFY(!rig.comm->PortOpen());
@@ -218,76 +241,99 @@ void TestCComm::baudQueryOfZeroOrLess() {
     } lib;
     lib.answer = answer;
     lib.openable = {1};
-    VirtualClock ticks;
     UiTimer timer(UiTimer::Mode::Manual);
-    cComm comm(lib, ticks);
+    cComm comm(lib);
     comm.InitObject(&timer);
 
     // No timeout can be derived from the rate: the set-up fails.
     QCOMPARE(comm.OpenComm(1, 9600), 1);
     QVERIFY(!lib.IsOpen(1));
-    QVERIFY(!timer.Enabled());
     QVERIFY(lib.calls.filter("SetWriteTimeouts").isEmpty());
 
-    // SendData does not check PortOpen; it writes with the 512 ms of the fast rates.
-    lib.writeTimeout = 100;
-    comm.SendData({0x01, 0x02});
-    QCOMPARE(lib.calls.filter("SetWriteTimeouts"),
-             (QStringList{"sio_SetWriteTimeouts(1,512)", "sio_SetWriteTimeouts(1,100)"}));
-    QCOMPARE(lib.written, QByteArray("\x01\x02", 2));
+    // SendData does not check PortOpen; the layer refuses the write on the
+    // closed port, and nothing goes out.
+    QVERIFY(!comm.SendData({0x01, 0x02}));
+    QCOMPARE(lib.calls.filter("sio_write"), QStringList{"sio_write(1,2)"});
+    QVERIFY(lib.written.isEmpty());
 }
 
-void TestCComm::burstEndsAfterMoreThan100msAcrossTickWrap() {
+void TestCComm::burstEndsAfterExactly100msOfSilence_data() {
+    QTest::addColumn<std::uint32_t>("start");
+    QTest::newRow("mid-range") << 1000u;
+    QTest::newRow("the tick counter wraps 61 ms in") << 0xFFFFFFFFu - 60;
+}
+
+void TestCComm::burstEndsAfterExactly100msOfSilence() {
+    QFETCH(std::uint32_t, start);
     Rig rig;
+    rig.clock.now = start;
     QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
-    rig.ticks.now = 0xFFFFFFFFu - 60; // the counter wraps 61 ms after the first read
     rig.lib.Queue(QByteArray("\x00\x03", 2));
-    rig.timer.Fire();
-    QCOMPARE(rig.comm->DataLen(), 2);
-    rig.PollAfter(50);
-    rig.PollAfter(50); // 100 ms of silence, now past the wrap: not yet more than GapTime
+    QCOMPARE(rig.comm->DataLen(), 2); // read on the news, at once
+    rig.clock.Run(99);
     QCOMPARE(rig.Bursts(), 0);
-    rig.PollAfter(1);
+    rig.clock.Run(1);
     QCOMPARE(rig.Bursts(), 1);
-    rig.PollAfter(50);
-    rig.PollAfter(5000);
+    rig.clock.Run(5000);
     QCOMPARE(rig.Bursts(), 1);
     QCOMPARE(rig.comm->GetData(), (ByteArray{0x00, 0x03}));
 }
 
-void TestCComm::pollsCloserThanGapFormOneBurst() {
+void TestCComm::bytesCloserThanGapFormOneBurst() {
     Rig rig;
     QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
-    rig.ticks.now = 1000;
     rig.lib.Queue("A");
-    rig.timer.Fire();
-    rig.PollAfter(50);
-    rig.lib.Queue("B");
-    rig.PollAfter(50); // reads B at 100 ms: the read moves the burst on, no report
-    rig.lib.Queue("C");
-    rig.PollAfter(100);
+    rig.ArriveAfter(99, "B"); // each byte restarts the silence
+    rig.ArriveAfter(198, "C");
+    rig.clock.Run(297);
     QCOMPARE(rig.Bursts(), 0);
-    rig.PollAfter(101); // first silent poll past GapTime ends the burst
+    rig.clock.Run(1); // 100 ms after C
     QCOMPARE(rig.Bursts(), 1);
-    rig.lib.Queue("D"); // a later byte starts a new burst
-    rig.PollAfter(1);
-    rig.PollAfter(101);
+    rig.ArriveAfter(1, "D"); // a later byte starts a new burst
+    rig.clock.Run(101);
     QCOMPARE(rig.Bursts(), 2);
     // Two bursts without a fetch in between come out together, older first.
     QCOMPARE(rig.comm->GetData(), ToBytes("ABCD"));
+}
+
+void TestCComm::silenceTimerRunsOnlyWhileABurstIsPending() {
+    Rig rig;
+    QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
+    QVERIFY(!rig.timer.Enabled());
+    rig.lib.Queue("x");
+    QVERIFY(rig.timer.Enabled());
+    rig.clock.Run(100);
+    QCOMPARE(rig.Bursts(), 1);
+    QVERIFY(!rig.timer.Enabled());
+    // News that brings nothing (the layer may raise it so) starts nothing.
+    emit rig.lib.ReadyRead(1);
+    QVERIFY(!rig.timer.Enabled());
+    rig.comm->CloseComm();
+    rig.lib.Queue("y");
+    QVERIFY(!rig.timer.Enabled());
 }
 
 void TestCComm::closeDoesNotCancelPendingBurst() {
     Rig rig;
     QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
     rig.lib.Queue("xy");
-    rig.timer.Fire();
+    rig.clock.Run(50);
     rig.comm->CloseComm();
-    QVERIFY(rig.timer.Enabled());
-    rig.lib.Queue("lost"); // the port is closed: polls read nothing
-    rig.PollAfter(101);
+    rig.lib.Queue("lost"); // the port is closed: nothing is read
+    rig.clock.Run(50);
     QCOMPARE(rig.Bursts(), 1);
+    QVERIFY(!rig.timer.Enabled());
     QCOMPARE(rig.comm->GetData(), ToBytes("xy"));
+}
+
+void TestCComm::newsOfAnotherPortReadsNothing() {
+    Rig rig;
+    QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
+    rig.lib.incoming.push_back("xy"); // lying in the system, unannounced
+    emit rig.lib.ReadyRead(2);
+    QCOMPARE(rig.comm->DataLen(), 0);
+    emit rig.lib.ReadyRead(1);
+    QCOMPARE(rig.comm->DataLen(), 2);
 }
 
 void TestCComm::getDataRules() {
@@ -297,27 +343,32 @@ void TestCComm::getDataRules() {
     QCOMPARE(rig.comm->DataLen(), 0);
     QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
     rig.lib.Queue("\x11\x22\x33");
-    rig.timer.Fire();
     QCOMPARE(rig.comm->DataLen(), 3);
     QCOMPARE(rig.comm->GetData(), (ByteArray{0x11, 0x22, 0x33}));
     QCOMPARE(rig.comm->DataLen(), 0);
     // Nothing new: the byte left at index 0.
     QCOMPARE(rig.comm->GetData(), ByteArray{0x11});
     rig.lib.Queue("\x44");
-    rig.timer.Fire();
     QCOMPARE(rig.comm->GetData(), ByteArray{0x44});
+}
+
+void TestCComm::bytesWaitingAtOpenAreRead() {
+    Rig rig;
+    rig.lib.incoming.push_back("early"); // came before the open, unannounced since
+    QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
+    QCOMPARE(rig.comm->DataLen(), 5);
+    rig.clock.Run(100);
+    QCOMPARE(rig.Bursts(), 1);
 }
 
 void TestCComm::unfetchedBytesSurviveCloseAndReopen() {
     Rig rig;
     QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
     rig.lib.Queue("old");
-    rig.timer.Fire();
     rig.comm->CloseComm();
     QCOMPARE(rig.comm->OpenComm(2, 19200), 0);
     QCOMPARE(rig.comm->DataLen(), 3);
     rig.lib.Queue("new");
-    rig.PollAfter(10);
     QCOMPARE(rig.comm->GetData(), ToBytes("oldnew"));
 }
 
@@ -327,17 +378,15 @@ void TestCComm::overflowKeepsWhatFitsAndDropsTheRest() {
     QByteArray flood(25000, '\0');
     for (int i = 0; i < flood.size(); ++i)
         flood[i] = static_cast<char>(i % 251);
+    // One piece of news; the fake hands out at most 1024 bytes per read.
     rig.lib.Queue(flood);
-    for (int i = 0; i < 25; ++i) // the fake hands out at most 1024 bytes per read
-        rig.PollAfter(10);
     QVERIFY(rig.lib.incoming.empty());
     QCOMPARE(rig.comm->DataLen(), 20480);
-    rig.PollAfter(101);
+    rig.clock.Run(100);
     QCOMPARE(rig.Bursts(), 1);
     QCOMPARE(rig.comm->GetData(), ToBytes(flood.left(20480)));
     // The buffer is usable again from its start.
     rig.lib.Queue("ok");
-    rig.PollAfter(10);
     QCOMPARE(rig.comm->GetData(), ToBytes("ok"));
 }
 
@@ -345,17 +394,16 @@ void TestCComm::discardInputDropsPendingBytesAndBurst() {
     Rig rig;
     QCOMPARE(rig.comm->OpenComm(1, 9600), 0);
     rig.lib.Queue("stale");
-    rig.timer.Fire();
-    // A backlog far beyond what any number of polls would fetch in time.
+    // A backlog the system holds and has not announced yet.
     for (int i = 0; i < 200; ++i)
-        rig.lib.Queue(QByteArray(cComm::kReadBuffSize, 'x'));
+        rig.lib.incoming.push_back(QByteArray(cComm::kReadBuffSize, 'x'));
     QCOMPARE(rig.comm->DiscardInput(), 5 + 200 * cComm::kReadBuffSize);
     QCOMPARE(rig.comm->DataLen(), 0);
     QVERIFY(rig.lib.incoming.empty());
-    rig.PollAfter(500);
+    QVERIFY(!rig.timer.Enabled());
+    rig.clock.Run(500);
     QCOMPARE(rig.Bursts(), 0);
     rig.lib.Queue("reply");
-    rig.PollAfter(10);
     QCOMPARE(rig.comm->GetData(), ToBytes("reply"));
 }
 
@@ -376,6 +424,15 @@ void TestCComm::comPortListTriesOneToHundred() {
     for (int port : {3, 42, 100})
         QVERIFY(!rig.lib.IsOpen(port));
 
+    // A port another program holds is listed, to be opened once it lets go.
+    rig.lib.busy[7] = 4242;
+    QCOMPARE(rig.comm->GetComPortList(list), 4);
+    QCOMPARE(std::vector<std::int32_t>(list.begin(), list.begin() + 4),
+             (std::vector<std::int32_t>{3, 7, 42, 100}));
+    QCOMPARE(rig.comm->PortsBusy(), std::vector<std::int32_t>{7});
+    QCOMPARE(rig.comm->BusyNotice(7), QString("串口 /dev/fake7 已被其他程序占用 (PID 4242)"));
+    rig.lib.busy.clear();
+
     rig.lib.openable.clear();
     QCOMPARE(rig.comm->GetComPortList(list), 0);
     QCOMPARE(list, std::vector<std::int32_t>(100, 0));
@@ -384,17 +441,20 @@ void TestCComm::comPortListTriesOneToHundred() {
 void TestCComm::destructionStopsTimerAndClosesPort() {
     Rig rig;
     QCOMPARE(rig.comm->OpenComm(2, 9600), 0);
+    rig.lib.Queue("pending");
     rig.lib.ClearCalls();
     rig.comm.reset();
     QVERIFY(!rig.timer.Enabled());
     QCOMPARE(rig.lib.calls, QStringList{"sio_close(2)"});
     QVERIFY(!rig.lib.IsOpen(2));
-    rig.timer.Fire(); // the owner's timer outlives the object: no poll may run
+    // The owner's timer and the library outlive the object: nothing may reach it.
+    rig.timer.Fire();
+    emit rig.lib.ReadyRead(2);
 }
 
 void TestCComm::deviceGoneClosesThePort_data() {
     QTest::addColumn<QString>("noticedBy");
-    QTest::newRow("the poll's read") << "poll";
+    QTest::newRow("the layer's news") << "news";
     QTest::newRow("a write") << "send";
     QTest::newRow("dropping input") << "discard";
 }
@@ -404,23 +464,25 @@ void TestCComm::deviceGoneClosesThePort() {
     Rig rig;
     QSignalSpy lost(rig.comm.get(), &cComm::OnPortGone);
     QCOMPARE(rig.comm->OpenComm(2, 9600), cComm::kOpened);
-    rig.lib.gone = {2};
-    if (noticedBy == "poll")
-        rig.PollAfter(50);
-    else if (noticedBy == "send")
-        QVERIFY(!rig.comm->SendData(ToBytes("probe")));
-    else
-        rig.comm->DiscardInput();
+    if (noticedBy == "news") {
+        rig.lib.Pull(2);
+    } else {
+        rig.lib.gone = {2};
+        if (noticedBy == "send")
+            QVERIFY(!rig.comm->SendData(ToBytes("probe")));
+        else
+            rig.comm->DiscardInput();
+    }
 
     QCOMPARE(lost.count(), 1);
     QVERIFY(!rig.comm->PortOpen());
     QVERIFY(!rig.lib.IsOpen(2));
     QCOMPARE(rig.comm->LastError(), FakeSerialLibrary::GoneText());
-    // Closed, it is not reported again; the poll timer runs on, as after CloseComm.
-    rig.PollAfter(50);
+    // Closed, it is not reported again, and nothing ticks.
+    emit rig.lib.ReadyRead(2);
     QVERIFY(!rig.comm->SendData(ToBytes("probe")));
     QCOMPARE(lost.count(), 1);
-    QVERIFY(rig.timer.Enabled());
+    QVERIFY(!rig.timer.Enabled());
 
     // Plugged in again at the same place.
     QCOMPARE(rig.comm->OpenComm(2, 9600), cComm::kOpenFailed);
@@ -428,7 +490,6 @@ void TestCComm::deviceGoneClosesThePort() {
     QCOMPARE(rig.comm->OpenComm(2, 9600), cComm::kOpened);
     QVERIFY(rig.comm->LastError().isEmpty());
     rig.lib.Queue("ok");
-    rig.PollAfter(50);
     QCOMPARE(rig.comm->GetData(), ToBytes("ok"));
 }
 

@@ -1,12 +1,78 @@
+// The module's requests against frames that an independent Modbus
+// implementation (pymodbus, run by pymodbus_frames.py) builds from the
+// module's register layout: every read the window sends, and the writes.
 #include "Encodings.h"
 #include "RegisterMap.h"
 #include "TestBytes.h"
 
+#include <QProcess>
 #include <QTest>
+#include <map>
 
 Q_DECLARE_METATYPE(std::vector<Field>)
 
 namespace {
+
+using F = Field;
+
+// Each read: its code, the fields it blanks, and the request in the
+// module's terms (holding registers, first and count), as pymodbus takes it.
+struct ReadRow {
+    const char* name;
+    RequestCode code;
+    std::vector<Field> blanks;
+    int first;
+    int count;
+};
+
+const std::vector<ReadRow>& ReadRows() {
+    static const std::vector<ReadRow> rows = {
+        {"CH1", RequestCode::ReadCh1, {F::Ch1Temperature}, 0x28, 1},
+        {"CH2", RequestCode::ReadCh2, {F::Ch2Temperature}, 0x29, 1},
+        {"both temps", RequestCode::ReadBothTemps, {F::Ch1Temperature, F::Ch2Temperature}, 0x28, 2},
+        {"module temp", RequestCode::ReadModuleTemp, {F::ModuleTemperature}, 0x05, 1},
+        {"station", RequestCode::ReadStation, {F::StationAddress}, 0x01, 1},
+        {"baud", RequestCode::ReadBaud, {}, 0x03, 1},
+        {"offset CH1", RequestCode::ReadOffsetCh1, {F::Ch1Offset}, 0x1F4, 1},
+        {"offset CH2", RequestCode::ReadOffsetCh2, {F::Ch2Offset}, 0x1F5, 1},
+        {"both offsets", RequestCode::ReadBothOffsets, {F::Ch1Offset, F::Ch2Offset}, 0x1F4, 2},
+        {"type CH1", RequestCode::ReadTypeCh1, {}, 0x258, 1},
+        {"type CH2", RequestCode::ReadTypeCh2, {}, 0x259, 1},
+        {"both types", RequestCode::ReadBothTypes, {}, 0x258, 2},
+    };
+    return rows;
+}
+
+QString ReadRequestText(const ReadRow& row) {
+    return QStringLiteral("read %1 %2").arg(row.first).arg(row.count);
+}
+
+// Each write the window builds, and the same write as pymodbus takes it.
+struct WriteRow {
+    const char* name;
+    QString commandText;
+    QString request;
+};
+
+const std::vector<WriteRow>& WriteRows() {
+    static const std::vector<WriteRow> rows = {
+        {"station 1", WriteStationCommand(1), "write 0x01 1"},
+        {"station 300", WriteStationCommand(300), "write 0x01 300"},
+        {"station 65535", WriteStationCommand(65535), "write 0x01 65535"},
+        {"station from text 300", WriteStationCommand(*EncodeStation("300")), "write 0x01 300"},
+        {"baud 9600", WriteBaudCommand(5), "write 0x03 5"},
+        {"baud 115200", WriteBaudCommand(11), "write 0x03 11"},
+        {"offset CH1 1.5", WriteOffsetCommand(1, *EncodeOffset("1.5")), "write 0x1F4 15"},
+        {"offset CH2 -12.8", WriteOffsetCommand(2, *EncodeOffset("-12.8")), "write 0x1F5 0xFF80"},
+        {"offsets 1.5/-1.5", WriteBothOffsetsCommand(*EncodeOffset("1.5"), *EncodeOffset("-1.5")),
+         "write-many 0x1F4 15 0xFFF1"},
+        {"type CH1 K", WriteTypeCommand(1, 0), "write 0x258 0"},
+        {"type CH2 N", WriteTypeCommand(2, 7), "write 0x259 7"},
+        {"type CH1 none", WriteTypeCommand(1, -1), "write 0x258 0xFF"},
+        {"types K/N", WriteBothTypesCommand(0, 7), "write-many 0x258 0 7"},
+    };
+    return rows;
+}
 
 // The frame a command text goes out as, CRC included.
 QString Wire(const QString& commandText) {
@@ -19,47 +85,45 @@ class TestRegisterMap : public QObject {
     Q_OBJECT
 
 private slots:
-    void readRequests_data() {
-        QTest::addColumn<int>("code");
-        QTest::addColumn<std::vector<Field>>("blanks");
-        QTest::addColumn<int>("firstRegister");
-        QTest::addColumn<int>("registerCount");
-        QTest::addColumn<QString>("commandText");
+    // pymodbus builds every frame the cases compare with, in one run.
+    void initTestCase() {
+        QStringList requests;
+        for (const ReadRow& row : ReadRows())
+            requests << ReadRequestText(row);
+        for (const WriteRow& row : WriteRows())
+            requests << row.request;
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QX57_PYMODBUS_FRAMES)});
+        QVERIFY2(python.waitForStarted(), "no /usr/bin/python3");
+        python.write((requests.join(u'\n') + u'\n').toLatin1());
+        python.closeWriteChannel();
+        QVERIFY(python.waitForFinished(30000));
+        QVERIFY2(python.exitCode() != 77, "python3-pymodbus is missing: run scripts/install-deps");
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        const QStringList frames =
+            QString::fromLatin1(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(frames.size(), requests.size());
+        for (qsizetype i = 0; i < requests.size(); ++i)
+            pymodbus_[requests[i]] = frames[i];
+    }
 
-        using F = Field;
-        const auto row = [](const char* name, int code, std::vector<Field> blanks, int first,
-                            int count, const char* text) {
-            QTest::newRow(name) << code << blanks << first << count << QString(text);
-        };
-        row("CH1", 2, {F::Ch1Temperature}, 0x28, 1, "00 03 00 28 00 01");
-        row("CH2", 3, {F::Ch2Temperature}, 0x29, 1, "00 03 00 29 00 01");
-        row("both temps", 6, {F::Ch1Temperature, F::Ch2Temperature}, 0x28, 2, "00 03 00 28 00 02");
-        row("module temp", 8, {F::ModuleTemperature}, 0x05, 1, "00 03 00 05 00 01");
-        row("station", 9, {F::StationAddress}, 0x01, 1, "00 03 00 01 00 01");
-        row("baud", 10, {}, 0x03, 1, "00 03 00 03 00 01");
-        row("offset CH1", 31, {F::Ch1Offset}, 0x1F4, 1, "00 03 01 F4 00 01");
-        row("offset CH2", 32, {F::Ch2Offset}, 0x1F5, 1, "00 03 01 F5 00 01");
-        row("both offsets", 35, {F::Ch1Offset, F::Ch2Offset}, 0x1F4, 2, "00 03 01 F4 00 02");
-        row("type CH1", 20, {}, 0x258, 1, "00 03 02 58 00 01");
-        row("type CH2", 21, {}, 0x259, 1, "00 03 02 59 00 01");
-        row("both types", 28, {}, 0x258, 2, "00 03 02 58 00 02");
+    void readRequests_data() {
+        QTest::addColumn<int>("row");
+        for (std::size_t i = 0; i < ReadRows().size(); ++i)
+            QTest::newRow(ReadRows()[i].name) << static_cast<int>(i);
     }
 
     void readRequests() {
-        QFETCH(int, code);
-        QFETCH(std::vector<Field>, blanks);
-        QFETCH(int, firstRegister);
-        QFETCH(int, registerCount);
-        QFETCH(QString, commandText);
-
-        const ReadRequest* request = FindReadRequest(static_cast<RequestCode>(code));
+        QFETCH(int, row);
+        const ReadRow& expected = ReadRows()[static_cast<std::size_t>(row)];
+        const ReadRequest* request = FindReadRequest(expected.code);
         QVERIFY(request != nullptr);
-        QCOMPARE(static_cast<int>(request->code), code);
-        QVERIFY(request->blanks == blanks);
-        QCOMPARE(request->firstRegister, firstRegister);
-        QCOMPARE(request->registerCount, registerCount);
-        QCOMPARE(request->fills.size(), static_cast<std::size_t>(registerCount));
-        QCOMPARE(request->commandText, commandText);
+        QCOMPARE(Wire(request->commandText), pymodbus_.at(ReadRequestText(expected)));
+        QVERIFY(request->blanks == expected.blanks);
+        // The decoder walks the registers the request asked for.
+        QCOMPARE(request->firstRegister, expected.first);
+        QCOMPARE(request->registerCount, expected.count);
+        QCOMPARE(request->fills.size(), static_cast<std::size_t>(expected.count));
     }
 
     void readListHasNoneMissingOrExtra() {
@@ -82,50 +146,21 @@ private slots:
             QCOMPARE(BlankText(field), QString(" "));
     }
 
-    void readFrameCarriesCrc() {
-        QCOMPARE(Wire(FindReadRequest(RequestCode::ReadCh1)->commandText),
-                 QString("00 03 00 28 00 01 05 D3"));
-    }
-
-    // Expected CRCs cross-checked with pymodbus' computeCRC.
     void writeFrames_data() {
-        QTest::addColumn<QString>("commandText");
-        QTest::addColumn<QString>("frame");
-
-        const auto row = [](const char* name, const QString& text, const char* frame) {
-            QTest::newRow(name) << text << QString(frame);
-        };
-        row("station 1", WriteStationCommand(1), "00 06 00 01 00 01 18 1B");
-        row("station 300", WriteStationCommand(300), "00 06 00 01 01 2C D9 96");
-        row("station 65535", WriteStationCommand(65535), "00 06 00 01 FF FF D8 6B");
-        row("baud 9600", WriteBaudCommand(5), "00 06 00 03 00 05 B8 18");
-        row("baud 115200", WriteBaudCommand(11), "00 06 00 03 00 0B 39 DC");
-        row("offset CH1 1.5", WriteOffsetCommand(1, 0x000F), "00 06 01 F4 00 0F 88 11");
-        row("offset CH2 -12.8", WriteOffsetCommand(2, 0xFF80), "00 06 01 F5 FF 80 D9 85");
-        row("offsets 1.5/-1.5", WriteBothOffsetsCommand(0x000F, 0xFFF1),
-            "00 10 01 F4 00 02 04 00 0F FF F1 44 03");
-        row("type CH1 K", WriteTypeCommand(1, 0), "00 06 02 58 00 00 08 70");
-        row("type CH2 N", WriteTypeCommand(2, 7), "00 06 02 59 00 07 18 72");
-        row("type CH1 none", WriteTypeCommand(1, -1), "00 06 02 58 00 FF 48 30");
-        row("types K/N", WriteBothTypesCommand(0, 7), "00 10 02 58 00 02 04 00 00 00 07 AB 6B");
+        QTest::addColumn<int>("row");
+        for (std::size_t i = 0; i < WriteRows().size(); ++i)
+            QTest::newRow(WriteRows()[i].name) << static_cast<int>(i);
     }
 
     void writeFrames() {
-        QFETCH(QString, commandText);
-        QFETCH(QString, frame);
-        QCOMPARE(Wire(commandText), frame);
+        QFETCH(int, row);
+        const WriteRow& expected = WriteRows()[static_cast<std::size_t>(row)];
+        QCOMPARE(Wire(expected.commandText), pymodbus_.at(expected.request));
     }
 
-    // The chains the offset and station buttons run: field text, encoding, frame.
-    void fieldTextsToFrames() {
-        QCOMPARE(Wire(WriteBothOffsetsCommand(*EncodeOffset("1.5"), *EncodeOffset("-1.5"))),
-                 QString("00 10 01 F4 00 02 04 00 0F FF F1 44 03"));
-        QCOMPARE(Wire(WriteOffsetCommand(2, *EncodeOffset("-12.8"))),
-                 QString("00 06 01 F5 FF 80 D9 85"));
-        QCOMPARE(Wire(WriteStationCommand(*EncodeStation("300"))),
-                 QString("00 06 00 01 01 2C D9 96"));
-    }
+private:
+    std::map<QString, QString> pymodbus_;
 };
 
-QTEST_APPLESS_MAIN(TestRegisterMap)
+QTEST_GUILESS_MAIN(TestRegisterMap)
 #include "tst_RegisterMap.moc"

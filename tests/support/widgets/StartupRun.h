@@ -37,6 +37,13 @@ public:
     // Waits until the trace holds `line`; false after timeoutMs.
     bool WaitForLine(const QString& line, int timeoutMs);
 
+    // Sends qx57 a signal (SIGTERM, as a desktop session at logout).
+    void Signal(int signal);
+    // Waits until qx57 has ended; false after timeoutMs. Then its exit
+    // status: the code, or -1 when it was killed by a signal or crashed.
+    bool WaitForExit(int timeoutMs);
+    int ExitCode() const;
+
     const QStringList& Lines() const { return lines_; }
     // Everything else qx57 wrote on stderr (Qt warnings, sanitizer reports).
     const QStringList& OtherOutput() const { return otherOutput_; }

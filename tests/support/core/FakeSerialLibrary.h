@@ -12,18 +12,27 @@
 #include <set>
 
 // A scripted serial library. Records every call as text ("sio_open(1)",
-// "sio_ioctl(1,12,3)") and answers from tables the test sets up.
+// "sio_ioctl(1,12,3)") and answers from tables the test sets up. Like the
+// real layer it refuses reads, writes and input clears on a port it has
+// not open.
 class FakeSerialLibrary : public SerialLibrary {
+    Q_OBJECT
 public:
     // Port numbers that sio_open accepts.
     std::set<int> openable;
+    // Ports whose lock a live program holds, with its PID: opening them
+    // reports kPortBusy.
+    std::map<int, qint64> busy;
+    // Rates the driver refuses: sio_ioctl reports kRateRefused with RefusedText().
+    std::set<int> refusedRates;
     // Results of the set-up calls, 0 unless a test says otherwise.
     int ioctlResult = 0, flowResult = 0, dtrResult = 0, rtsResult = 0;
     // What sio_getbaud answers; < 0 means "the rate sio_ioctl set".
     int getbaudOverride = -1;
     int writeTimeout = 0;
     // Chunks handed out by successive sio_read calls (one chunk per call, cut
-    // to the buffer size); an empty queue reads nothing.
+    // to the buffer size); an empty queue reads nothing. Bytes put here
+    // directly lie in the system unannounced; Queue() announces them.
     std::deque<QByteArray> incoming;
     // Every byte written, in order.
     QByteArray written;
@@ -37,7 +46,13 @@ public:
     QStringList calls;
 
     void ClearCalls() { calls.clear(); }
-    void Queue(const QByteArray& chunk) { incoming.push_back(chunk); }
+    // Bytes arrive: ReadyRead for every open port, at once when a test
+    // queues them, from the event loop when the fake's own calls do (an
+    // onWrite answer), as the real layer raises it.
+    void Queue(const QByteArray& chunk);
+    // A device pulled out or hung up: ReadyRead, as the real layer raises
+    // it, and from now on reads, writes and input clears report kPortGone.
+    void Pull(int port);
     bool IsOpen(int port) const { return opened.count(port) != 0; }
 
     int sio_open(int port) override;
@@ -54,6 +69,9 @@ public:
     int ClearInput(int port) override;
     QString DevicePath(int port) const override;
     QString LastErrorText(int port) const override;
+    qint64 HolderPid(int port) const override;
+
+    static QString RefusedText() { return QStringLiteral("Invalid argument"); }
 
     // The text LastErrorText gives once a gone device has been touched.
     static QString GoneText() { return QStringLiteral("No such device"); }
@@ -61,7 +79,10 @@ public:
 private:
     // kPortGone, with its text kept, for a device pulled out; else 0.
     int GoneResult(int port);
+    void Announce(int port);
 
+    // A call of the fake is under way.
+    int depth_ = 0;
     std::set<int> opened;
     std::map<int, int> baudOfPort;
     std::map<int, QString> lastError;

@@ -2,11 +2,33 @@
 
 #include "LineSettings.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cstring>
 
+void FakeSerialLibrary::Queue(const QByteArray& chunk) {
+    incoming.push_back(chunk);
+    for (const int port : std::set<int>(opened))
+        Announce(port);
+}
+
+void FakeSerialLibrary::Pull(int port) {
+    gone.insert(port);
+    Announce(port);
+}
+
+void FakeSerialLibrary::Announce(int port) {
+    if (depth_ > 0)
+        QMetaObject::invokeMethod(
+            this, [this, port] { emit ReadyRead(port); }, Qt::QueuedConnection);
+    else
+        emit ReadyRead(port);
+}
+
 int FakeSerialLibrary::sio_open(int port) {
     calls << QStringLiteral("sio_open(%1)").arg(port);
+    if (busy.count(port))
+        return kPortBusy;
     if (!openable.count(port) || opened.count(port) || GoneResult(port))
         return -1;
     lastError.erase(port);
@@ -23,8 +45,13 @@ int FakeSerialLibrary::sio_close(int port) {
 int FakeSerialLibrary::sio_ioctl(int port, int baud, int mode) {
     calls << QStringLiteral("sio_ioctl(%1,%2,%3)").arg(port).arg(baud).arg(mode);
     const auto& table = LineSettings::BaudTable();
-    if (baud >= 0 && baud < static_cast<int>(table.size()))
-        baudOfPort[port] = table[baud].Text.toInt();
+    if (baud < 0 || baud >= static_cast<int>(table.size()))
+        return ioctlResult;
+    if (refusedRates.count(table[baud].Text.toInt())) {
+        lastError[port] = RefusedText();
+        return kRateRefused;
+    }
+    baudOfPort[port] = table[baud].Text.toInt();
     return ioctlResult;
 }
 
@@ -52,7 +79,7 @@ int FakeSerialLibrary::sio_getbaud(int port) {
 }
 
 int FakeSerialLibrary::sio_read(int port, char* buf, int len) {
-    // Reads are polled every 50 ms; recording them would drown the log.
+    // Reads come with every arrival; recording them would drown the log.
     if (!opened.count(port))
         return -1;
     if (const int result = GoneResult(port))
@@ -70,14 +97,18 @@ int FakeSerialLibrary::sio_read(int port, char* buf, int len) {
 
 int FakeSerialLibrary::sio_write(int port, const char* buf, int len) {
     calls << QStringLiteral("sio_write(%1,%2)").arg(port).arg(len);
+    if (!opened.count(port))
+        return -1;
     if (const int result = GoneResult(port))
         return result;
     if (writeResult)
         return *writeResult;
     const QByteArray bytes(buf, len);
     written += bytes;
-    if (onWrite)
+    if (onWrite) {
+        const QScopedValueRollback inCall(depth_, depth_ + 1);
         onWrite(port, bytes);
+    }
     return len;
 }
 
@@ -120,4 +151,9 @@ int FakeSerialLibrary::GoneResult(int port) {
         return 0;
     lastError[port] = GoneText();
     return kPortGone;
+}
+
+qint64 FakeSerialLibrary::HolderPid(int port) const {
+    const auto it = busy.find(port);
+    return it == busy.end() ? 0 : it->second;
 }

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+#include <csignal>
 
 namespace {
 
@@ -178,4 +179,19 @@ bool StartupRun::WaitForLine(const QString& line, int timeoutMs) {
         ReadTrace();
     }
     return true;
+}
+
+void StartupRun::Signal(int signal) {
+    if (qx57_.state() != QProcess::NotRunning)
+        ::kill(static_cast<pid_t>(qx57_.processId()), signal);
+}
+
+bool StartupRun::WaitForExit(int timeoutMs) {
+    const bool ended = qx57_.state() == QProcess::NotRunning || qx57_.waitForFinished(timeoutMs);
+    ReadTrace();
+    return ended;
+}
+
+int StartupRun::ExitCode() const {
+    return qx57_.exitStatus() == QProcess::NormalExit ? qx57_.exitCode() : -1;
 }

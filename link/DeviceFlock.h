@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QtGlobal>
+#include <optional>
+
+// The other way terminal programs hold a serial device: flock(2) on the device
+// itself, as Debian's picocom does, with no lock file at all.
+//
+// Takes that lock on an open device, for as long as the descriptor stays
+// open. When another open of the device holds it, returns the holder's PID
+// as /proc/locks names it (0 when it does not); nullopt once the lock is ours,
+// or where the system has no such lock.
+std::optional<qint64> LockDevice(int fd);

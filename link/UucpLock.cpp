@@ -1,0 +1,123 @@
+#include "UucpLock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <cerrno>
+#include <cstring>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+// Lock paths this process holds, whichever library took them: a second
+// library in the same process must not take a held lock for stale.
+QSet<QString>& HeldPaths() {
+    static QSet<QString> held;
+    return held;
+}
+
+bool Alive(qint64 pid) {
+    // EPERM: the process exists but belongs to another user.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+QByteArray ContentsOf(const QString& path) {
+    QFile file(path);
+    // A lock holds a PID and perhaps a name or two; nothing longer is read.
+    return file.open(QIODevice::ReadOnly) ? file.read(128) : QByteArray();
+}
+
+// The names a device is locked under: the name it was given, and the name
+// of the device a link points at, which another program may have used.
+QStringList NamesOf(const QString& device) {
+    QStringList names{QFileInfo(device).fileName()};
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (!target.isEmpty() && !names.contains(QFileInfo(target).fileName()))
+        names << QFileInfo(target).fileName();
+    return names;
+}
+
+} // namespace
+
+UucpLock::UucpLock(QStringList folders) : folders_(std::move(folders)) {}
+
+QStringList UucpLock::FoldersFromEnvironment() {
+    const QString chosen = qEnvironmentVariable("QX57_LOCK_DIR");
+    if (!chosen.isEmpty())
+        return {chosen};
+    return {QStringLiteral("/run/lock"), QStringLiteral("/var/lock")};
+}
+
+qint64 UucpLock::PidOf(const QByteArray& contents) {
+    // ASCII: the first line, padded with spaces (QSerialPort's own lock
+    // starts with its PID on a line too).
+    const QByteArray first = contents.left(contents.indexOf('\n')).trimmed();
+    bool ascii = false;
+    const qint64 pid = first.toLongLong(&ascii);
+    if (ascii)
+        return pid > 0 ? pid : 0;
+    // Binary: a native int. A PID's top byte is 0, so no ASCII lock reads so.
+    int binary = 0;
+    if (contents.size() != static_cast<qsizetype>(sizeof binary))
+        return 0;
+    std::memcpy(&binary, contents.constData(), sizeof binary);
+    return binary > 0 ? binary : 0;
+}
+
+QString UucpLock::PathIn(const QString& folder, const QString& device) const {
+    return folder + QStringLiteral("/LCK..") + QFileInfo(device).fileName();
+}
+
+qint64 UucpLock::HolderOf(const QString& device) const {
+    for (const QString& folder : folders_) {
+        for (const QString& name : NamesOf(device)) {
+            const qint64 pid = PidOf(ContentsOf(folder + QStringLiteral("/LCK..") + name));
+            if (pid > 0 && pid != ::getpid() && Alive(pid))
+                return pid;
+        }
+    }
+    return 0;
+}
+
+bool UucpLock::HeldHere(const QString& device) const {
+    return !folders_.isEmpty() && HeldPaths().contains(PathIn(folders_.first(), device));
+}
+
+bool UucpLock::Take(const QString& device) {
+    if (folders_.isEmpty())
+        return false;
+    // Under the name given and under the name of the device a link points
+    // at (a by-id link to ttyUSB0, say), so that a program that opens the
+    // device by either name sees it held.
+    QStringList& taken = taken_[device];
+    for (const QString& name : NamesOf(device)) {
+        const QString path = folders_.first() + QStringLiteral("/LCK..") + name;
+        // Written beside it and renamed over it: a reader never sees half a
+        // lock, and a stale lock or QSerialPort's own is replaced in one step.
+        QSaveFile file(path);
+        file.setDirectWriteFallback(false);
+        if (!file.open(QIODevice::WriteOnly))
+            continue;
+        file.write(QByteArray::number(static_cast<qint64>(::getpid())).rightJustified(10, ' ') +
+                   '\n');
+        if (!file.commit())
+            continue;
+        HeldPaths().insert(path);
+        taken << path;
+    }
+    return taken.contains(PathIn(folders_.first(), device));
+}
+
+void UucpLock::Release(const QString& device) {
+    const auto it = taken_.find(device);
+    if (it == taken_.end())
+        return;
+    for (const QString& path : it->second) {
+        HeldPaths().remove(path);
+        if (PidOf(ContentsOf(path)) == ::getpid())
+            QFile::remove(path);
+    }
+    taken_.erase(it);
+}
