@@ -7,13 +7,16 @@
 #include "KeyboardAccess.h"
 #include "MessageBox.h"
 #include "PortList.h"
+#include "PortMessages.h"
 #include "PortSettings.h"
 #include "SerialLibrary.h"
 #include "ThermocoupleTypes.h"
 #include "TickCounter.h"
 #include "TitleColour.h"
 #include "TrafficMonitor.h"
+#include "TrendLink.h"
 #include "Twips.h"
+#include "WrittenValues.h"
 #include "cComm.h"
 
 #include <QCloseEvent>
@@ -116,6 +119,7 @@ frmMain::frmMain(SerialLibrary& library, TickCounter& ticks, UiTimer::Mode timer
                  QWidget* parent)
     : QWidget(parent), timerPCComm(timerMode), Timer1(timerMode) {
     InstallFontSubstitutions();
+    trend_ = std::make_unique<TrendLink>(*this);
     BuildControls();
     Load(library, ticks);
 }
@@ -239,6 +243,7 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
     connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
     connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
     connect(oComm_.get(), &cComm::OnPortGone, this, &frmMain::oComm_OnPortGone);
+    connect(cycle_.get(), &RequestCycle::WriteConfirmed, this, &frmMain::cycle_WriteConfirmed);
     connect(Command1, &QPushButton::clicked, this, [this] {
         if (autoFind_)
             autoFind_->Command1_Click();
@@ -299,9 +304,7 @@ void frmMain::ReportDeniedPorts() {
         if (deniedReported_.contains(path))
             continue;
         deniedReported_.insert(path);
-        AppendMonitor(QStringLiteral("无权打开串口 %1: 请将当前用户加入 dialout 组"
-                                     "(sudo usermod -aG dialout $USER), 然后注销并重新登录")
-                          .arg(path));
+        AppendMonitor(NoPermissionMessage(path));
     }
 }
 
@@ -345,21 +348,35 @@ void frmMain::WireDeviceButtons() {
     // Command10, the type frame's "Reset", has no action.
 }
 
+frmMain::PortPanelState frmMain::PortState() const {
+    if (searching_)
+        return PortPanelState::Searching;
+    return oComm_ && oComm_->PortOpen() ? PortPanelState::Open : PortPanelState::Closed;
+}
+
 void frmMain::SetButtonState() {
-    const bool open = oComm_ && oComm_->PortOpen();
+    const PortPanelState state = PortState();
+    const bool open = state == PortPanelState::Open;
     ComboPort->setEnabled(!open);
     cmdOpenPort->setEnabled(!open);
     cmdClosePort->setEnabled(open);
-    // Auto-find is off while a port is open (and while it runs), not after an
+    // Auto-find is off while a port is open and while it runs, not after an
     // "打开" that failed.
-    SetAutoFindEnabled(!autoFind_ || !autoFind_->Running());
+    Command1->setEnabled(state == PortPanelState::Closed);
 }
 
 void frmMain::cmdOpenPort_Click() {
     if (!oComm_)
         return;
+    // The search has the port on loan and leaves it closed when it ends.
+    if (PortState() == PortPanelState::Searching)
+        return cycle_->TellPortClosed();
+    OpenChosenPort();
+}
+
+bool frmMain::OpenChosenPort() {
     if (ComboPort->currentIndex() < 0)
-        return;
+        return false;
     const int port = ComboPort->currentData().toInt();
     const int baudrate = Combt->currentData().toInt();
     // 43000 and 56000 have no line setting: the port stays closed, silently.
@@ -367,6 +384,22 @@ void frmMain::cmdOpenPort_Click() {
     cycle_->LineOpened();
     SetButtonState();
     PortSettings::StorePositions(ComboPort->currentIndex(), Combt->currentIndex());
+    return oComm_->PortOpen();
+}
+
+void frmMain::cycle_WriteConfirmed(const ByteArray& request) {
+    const std::optional<int> code = WrittenBaudCode(request);
+    const std::optional<int> rate = code ? ModuleBaud::RateOfCode(*code) : std::nullopt;
+    if (!rate || !oComm_->PortOpen())
+        return;
+    // The module now listens at the new rate only: follow it, or it is cut off.
+    oComm_->CloseComm();
+    SelectBaudrate(*rate);
+    if (OpenChosenPort())
+        return AppendMonitor(QStringLiteral("已按新波特率 %1 重新打开串口").arg(*rate));
+    const QString reason = oComm_->LastError();
+    AppendMonitor(QStringLiteral("无法按新波特率 %1 重新打开串口").arg(*rate) +
+                  (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
 }
 
 void frmMain::cmdClosePort_Click() {
@@ -381,7 +414,7 @@ void frmMain::oComm_OnPortGone() {
     // A search meets this as a trial that failed, and goes on.
     if (autoFind_ && autoFind_->Running())
         return;
-    AppendMonitor(QStringLiteral("串口已断开: ") + oComm_->LastError());
+    AppendMonitor(PortLostMessage(oComm_->LastError()));
 }
 
 void frmMain::GuardBaudList() {
@@ -490,6 +523,11 @@ void frmMain::ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) {
         else if (auto* list = qobject_cast<QComboBox*>(control))
             SelectPosition(list, update.listPosition); // bt's guard shows code 8 as "9600"
     }
+    trend_->TakeReadings(updates);
+}
+
+void frmMain::ShowTrendWindow() {
+    trend_->ShowWindow();
 }
 
 void frmMain::ShowMessage(const QString& text) {
@@ -503,8 +541,10 @@ void frmMain::BlankFieldsForSearch() {
     fhGPRSaddr->setText(QStringLiteral(" "));
 }
 
+// Auto-find turns its button off as a search begins and on as it ends.
 void frmMain::SetAutoFindEnabled(bool enabled) {
-    Command1->setEnabled(enabled && !(oComm_ && oComm_->PortOpen()));
+    searching_ = !enabled;
+    SetButtonState();
 }
 
 void frmMain::SetPendingCmd(RequestCode code) {
@@ -526,6 +566,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::Unload() {
+    trend_->CloseWindow();
     if (!oComm_)
         return;
     oComm_->CloseComm();

@@ -20,6 +20,7 @@ class QPushButton;
 class SerialLibrary;
 class TickCounter;
 class TrafficMonitor;
+class TrendLink;
 class cComm;
 
 // The tool's working window: the port panel, the device frames, the traffic
@@ -43,7 +44,17 @@ public:
     // The port object, null once the window has unloaded.
     cComm* oComm() const { return oComm_.get(); }
 
-    // Enables the port list, "打开", "关闭" and "自动查找" from the port's state.
+    // The trend window "温度曲线"; a second call brings it to the front.
+    // Every decoded reply's temperatures go into its model (Trend()).
+    Q_INVOKABLE void ShowTrendWindow();
+    TrendLink& Trend() const { return *trend_; }
+
+    // What the port panel shows: the technician's port closed or open, or a
+    // search holding the port (which leaves no port open for the technician).
+    enum class PortPanelState { Closed, Open, Searching };
+    PortPanelState PortState() const;
+    // Draws the port panel (the port list, "打开", "关闭" and "自动查找") from
+    // PortState(); the only place that enables them.
     void SetButtonState();
 
     // RequestCycleView and AutoFindView.
@@ -76,6 +87,11 @@ private:
     void Unload();
 
     void cmdOpenPort_Click();
+    // Opens the chosen port at the chosen rate and stores both positions, as
+    // "打开" does; true when the port is open.
+    bool OpenChosenPort();
+    // The module confirmed a write; a new baud rate takes the port along.
+    void cycle_WriteConfirmed(const ByteArray& request);
     void cmdClosePort_Click();
     // The port's device went away: the port object has closed it.
     void oComm_OnPortGone();
@@ -96,6 +112,10 @@ private:
     std::unique_ptr<TrafficMonitor> monitor_;
     // Auto-find; holds the detection engine (oAC) while a search runs.
     std::unique_ptr<AutoFind> autoFind_;
+    std::unique_ptr<TrendLink> trend_;
+    // A search runs: auto-find turned its button off at the start and has
+    // not turned it on again.
+    bool searching_ = false;
     // Devices already named in the monitor as not open to this user.
     QSet<QString> deniedReported_;
 

@@ -198,14 +198,18 @@ void cAutoComm::ReplyWaitExpired() {
 }
 
 void cAutoComm::TakeAnswer() {
-    Guarded([this] {
-        if (oComm)
-            arrAnswer = WithoutEcho(oComm->GetData(), arrProbe);
+    bool onlyCopy = false;
+    Guarded([&] {
+        if (!oComm)
+            return;
+        BurstReading reading = oComm->Echo().Read(oComm->GetData(), arrProbe);
+        arrAnswer = std::move(reading.answer);
+        onlyCopy = reading.onlyCopy;
     });
     // An echoing adapter hands back the probe itself: that is no module.
     // Its copy can end a burst well before a slow module's answer begins,
     // so the trial waits once more for that answer before it gives up.
-    if (arrAnswer == arrProbe) {
+    if (onlyCopy) {
         if (heardEcho_) {
             ReplyWaitExpired();
             return;

@@ -2,6 +2,7 @@
 
 #include "FrameCodec.h"
 #include "UiTimer.h"
+#include "WrittenValues.h"
 #include "cComm.h"
 
 #include <algorithm>
@@ -86,8 +87,12 @@ void RequestCycle::ProcessReply() {
     if (PendingCmd == RequestCode::AutoDetect)
         return;
     // An echoing adapter's copy of the request comes first; the monitor and
-    // the decoder see the module's answer.
-    arrRecv = WithoutEcho(oComm_.GetData(), lastSent_);
+    // the decoder see the module's answer. A burst that is only the copy is
+    // no answer: the one owed may still come.
+    const BurstReading reading = oComm_.Echo().Read(oComm_.GetData(), lastSent_);
+    if (reading.onlyCopy)
+        return;
+    arrRecv = reading.answer;
     // A reply names no request, and the late answer to an earlier read looks
     // just like the answer to the latest. While the line owes answers to
     // different requests, this burst is taken as the oldest one's and is not
@@ -104,6 +109,8 @@ void RequestCycle::ProcessReply() {
         view_.ApplyFieldUpdates(DecodeReply(PendingCmd, arrRecv));
     if (AllowMonitor)
         view_.AppendMonitor(QStringLiteral("接收: \r\n") + GetHEXString(arrRecv));
+    if (answersLatest && PendingCmd == RequestCode::Write && ConfirmsWrite(lastSent_, arrRecv))
+        emit WriteConfirmed(lastSent_);
 }
 
 void RequestCycle::oComm_OnComm() {

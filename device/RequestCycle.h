@@ -63,6 +63,10 @@ public:
     // The last burst fetched, CRC included.
     ByteArray arrRecv;
 
+signals:
+    // The module answered the write `request` (CRC included) as done.
+    void WriteConfirmed(const ByteArray& request);
+
 private:
     // Writes the frame; false when it did not all go out.
     bool SendFrame(const ByteArray& frame);

@@ -97,6 +97,7 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate) {
         return kOpenFailed;
     }
     PortState.PortOpen = true;
+    echo_.Forget();
     if (oTimer)
         oTimer->SetEnabled(true);
     return kOpened;
@@ -129,6 +130,7 @@ bool cComm::SetupPort() {
 void cComm::CloseComm() {
     library_.sio_close(PortState.Port);
     PortState.PortOpen = false;
+    echo_.Forget();
 }
 
 bool cComm::SendData(const ByteArray& arrData) {

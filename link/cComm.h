@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteArray.h"
+#include "EchoMemory.h"
 
 #include <QObject>
 #include <QPointer>
@@ -56,6 +57,8 @@ public:
     QString DevicePath(int port) const;
     // The serial layer's reason for the last failure on the current port.
     QString LastError() const;
+    // Whether the open port echoes what is sent; forgotten on open and close.
+    EchoMemory& Echo() { return echo_; }
 
 signals:
     void OnComm();
@@ -99,5 +102,6 @@ private:
     // The device of each port the last listing found open to us.
     std::map<std::int32_t, QString> Listed_;
     PortStateRecord PortState;
+    EchoMemory echo_;
     QPointer<UiTimer> oTimer;
 };

@@ -21,6 +21,9 @@ const std::vector<FaultWord>& FaultWords() {
          "Models a two-wire RS-485 adapter without echo suppression: every byte heard on the "
          "line, at any rate, comes straight back at the line rate; the module answers as "
          "usual."},
+        {"miss-write", "听到写帧 (06, 10) 但不执行也不应答; 读照常应答",
+         "Hears write frames (06, 10) but neither carries them out nor answers; reads are "
+         "answered as usual."},
         {"flood", "以线路速率不停地发随机字节, 不应答, 直到清除",
          "Sends random bytes at the line rate without pause and answers nothing, until "
          "cleared."},
@@ -29,6 +32,17 @@ const std::vector<FaultWord>& FaultWords() {
          "as a virtual line can."},
         {"open-sensor=N", "传感器断线: 1, 2, 1,2 或 none; 断线通道读数为 -2048",
          "Open sensor on channel 1, 2, 1,2, or none; an open channel reads \\-2048."},
+        {"drift",
+         "温度缓慢变化 (从此刻起): 通道1 以 5 分钟为周期在 ±3 度间起伏,\n"
+         "通道2 从低 4 度处升温并稳定下来, 模块温度在几分钟内升高 1 度",
+         "From the moment it is switched on, the temperatures move slowly, for a curve\n"
+         "to watch on the tool's trend window: channel 1 swings \\(+-3 degrees over\n"
+         "5 minutes, channel 2 comes up from 4 degrees below its value and settles\n"
+         "within a few minutes, and the module warms by 1 degree.\n"
+         "Together with\n.B \\-\\-no\\-drift\nthe curves are smooth."},
+        {"refuse-write=REG", "写寄存器 REG (如 0x0258) 时不执行, 以异常码 04 应答",
+         "A write to register\n.I REG\n(such as 0x0258) is not carried out and is answered "
+         "with exception code 04."},
         {"unplug", "拔掉: 关闭伪终端并删除链接; 清除后在同一路径重建新的伪终端",
          "Closes the pseudo-terminal and removes the link, as an adapter pulled out; once "
          "cleared, a new pseudo-terminal appears at the same path."},

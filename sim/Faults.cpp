@@ -51,10 +51,14 @@ bool ApplyWord(const QString& word, FaultSet& faults) {
             faults.echo = true;
         else if (key == QLatin1String("adapter-echo"))
             faults.adapterEcho = true;
+        else if (key == QLatin1String("miss-write"))
+            faults.missWrite = true;
         else if (key == QLatin1String("flood"))
             faults.flood = true;
         else if (key == QLatin1String("unplug"))
             faults.unplug = true;
+        else if (key == QLatin1String("drift"))
+            faults.drift = true;
         else if (key == QLatin1String("none"))
             faults = {};
         else
@@ -75,6 +79,14 @@ bool ApplyWord(const QString& word, FaultSet& faults) {
             return false;
         faults.flood = true;
         faults.floodBytesPerSecond = pace;
+        return true;
+    }
+    if (key == QLatin1String("refuse-write")) {
+        bool ok = false;
+        const uint reg = value.toUInt(&ok, 0); // 0x0258 or 600
+        if (!ok || reg > 0xFFFF)
+            return false;
+        faults.refuseWrite = static_cast<std::uint16_t>(reg);
         return true;
     }
     if (key == QLatin1String("open-sensor")) {
@@ -119,6 +131,8 @@ QString DescribeFaults(const FaultSet& f) {
         words << QStringLiteral("echo");
     if (f.adapterEcho)
         words << QStringLiteral("adapter-echo");
+    if (f.missWrite)
+        words << QStringLiteral("miss-write");
     if (f.flood && f.floodBytesPerSecond)
         words << QStringLiteral("flood=%1").arg(*f.floodBytesPerSecond);
     else if (f.flood)
@@ -131,6 +145,10 @@ QString DescribeFaults(const FaultSet& f) {
             channels << QStringLiteral("2");
         words << QStringLiteral("open-sensor=") + channels.join(QLatin1Char(','));
     }
+    if (f.drift)
+        words << QStringLiteral("drift");
+    if (f.refuseWrite)
+        words << QStringLiteral("refuse-write=0x%1").arg(*f.refuseWrite, 4, 16, QLatin1Char('0'));
     if (f.unplug)
         words << QStringLiteral("unplug");
     return words.isEmpty() ? QStringLiteral("无") : words.join(QLatin1Char(' '));

@@ -15,12 +15,15 @@ struct FaultSet {
     bool garbage = false;     // random bytes before and after each answer
     bool echo = false;        // sends the request back instead of acting on it
     bool adapterEcho = false; // the line's adapter hands back all it hears, at any rate
+    bool missWrite = false;   // hears writes (06, 10), neither acts on them nor answers
     bool flood = false;       // random bytes at the line rate, no answers
     std::optional<int> floodBytesPerSecond; // flood at this pace instead, as a virtual line can
     bool unplug = false;                    // pty closed and link removed
     std::optional<int> splitGapMs;          // answer in two parts with this gap
     std::optional<int> delayMs;             // extra wait before answering
     std::array<bool, 2> openSensor{false, false};
+    bool drift = false; // temperatures move slowly over minutes, from now on
+    std::optional<std::uint16_t> refuseWrite; // a write to this register gets exception 04
 
     bool operator==(const FaultSet&) const = default;
 };

@@ -34,6 +34,11 @@ std::int64_t ByteTimeAtUs(int rate) {
     return 10'000'000LL / rate;
 }
 
+bool IsWrite(const ByteArray& request) {
+    return request[1] == ModbusFunction::kWriteRegister ||
+           request[1] == ModbusFunction::kWriteRegisters;
+}
+
 int TimeoutMs(std::int64_t untilUs) {
     const std::int64_t left = untilUs - NowUs();
     return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
@@ -171,13 +176,34 @@ void SimRunner::Handle(const RtuFrameParser::Heard& heard) {
     Respond(heard.bytes, heard.firstByteUs);
 }
 
+bool SimRunner::WriteRefused(const ByteArray& request) const {
+    if (!faults_.refuseWrite || request.size() < 6)
+        return false;
+    const std::uint16_t first = WordAt(request, 2);
+    if (request[1] == ModbusFunction::kWriteRegister)
+        return first == *faults_.refuseWrite;
+    if (request[1] == ModbusFunction::kWriteRegisters)
+        return *faults_.refuseWrite >= first && *faults_.refuseWrite - first < WordAt(request, 4);
+    return false;
+}
+
 void SimRunner::Respond(const ByteArray& request, std::int64_t firstByteUs) {
     if (faults_.silent || faults_.flood) {
         log_.Note(LogTag::Info, faults_.silent ? QStringLiteral("故障 silent: 不执行, 不应答")
                                                : QStringLiteral("故障 flood: 线路被占, 不应答"));
         return;
     }
-    const ModuleAnswer answer = faults_.echo ? ModuleAnswer{request, {}} : model_.Answer(request);
+    if (faults_.missWrite && IsWrite(request)) {
+        log_.Note(LogTag::Info, QStringLiteral("故障 miss-write: 写请求不执行, 不应答"));
+        return;
+    }
+    model_.SetClock(NowUs() / 1000);
+    const ModuleAnswer answer =
+        faults_.echo ? ModuleAnswer{request, {}}
+        : WriteRefused(request)
+            ? ModuleAnswer{ExceptionReply(request[0], request[1], ModbusException::kDeviceFailure),
+                           {}}
+            : model_.Answer(request);
     if (answer.reply.empty())
         return;
     ByteArray wire = answer.reply;
@@ -301,6 +327,8 @@ void SimRunner::ReadControl(bool force) {
 }
 
 void SimRunner::ApplyFaults(const FaultSet& next) {
+    model_.SetClock(NowUs() / 1000);
+    model_.SetSlowDrift(next.drift);
     model_.SetOpenSensor(0, next.openSensor[0]);
     model_.SetOpenSensor(1, next.openSensor[1]);
     if (next.unplug && link_.IsOpen()) {

@@ -90,6 +90,13 @@ struct Rig {
         }
     }
 
+    // Enabled: port list, "打开", "关闭", "自动查找", rate list.
+    QList<bool> Panel() {
+        return {List("ComboPort")->isEnabled(), Button("cmdOpenPort")->isEnabled(),
+                Button("cmdClosePort")->isEnabled(), Button("Command1")->isEnabled(),
+                List("Combt")->isEnabled()};
+    }
+
     QStringList MonitorLines() {
         return Get<QPlainTextEdit>("txtMonitor")->toPlainText().split(u'\n');
     }
@@ -354,12 +361,7 @@ private slots:
 
     void openAndCloseKeepThePanelInStep() {
         Rig rig;
-        auto panel = [&] {
-            return QList<bool>{rig.List("ComboPort")->isEnabled(),
-                               rig.Button("cmdOpenPort")->isEnabled(),
-                               rig.Button("cmdClosePort")->isEnabled(),
-                               rig.Button("Command1")->isEnabled(), rig.List("Combt")->isEnabled()};
-        };
+        auto panel = [&] { return rig.Panel(); };
         QCOMPARE(panel(), (QList<bool>{true, true, false, true, true}));
         rig.Choose("ComboPort", "COM12");
         rig.Choose("Combt", "9600");
@@ -681,6 +683,31 @@ private slots:
         rig.Run(600);
         QCOMPARE(rig.Text("CH1")->text(), QStringLiteral("25.8"));
         QCOMPARE(rig.MonitorLines().filter(QStringLiteral("接收: ")).size(), 1);
+    }
+
+    // "打开" while a search's trial holds the port opens nothing and, like the
+    // device buttons, says that no port is open; after the search the panel
+    // shows the port closed, as it is.
+    void openDuringASearchDoesNothing() {
+        Rig rig(std::set<int>{3});
+        const QList<bool> closed{true, true, false, true, true};
+        rig.Click("Command1");
+        QCOMPARE(rig.Panel(), (QList<bool>{true, true, false, false, true}));
+        for (int i = 0; i < 10 && !rig.window->oComm()->PortOpen(); ++i)
+            rig.window->Timer1.Fire();
+        QVERIFY(rig.window->oComm()->PortOpen()); // the trial on COM3
+        rig.lib.ClearCalls();
+        rig.Click("cmdOpenPort");
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QStringLiteral("串口未打开!"));
+        QVERIFY(rig.lib.calls.filter("sio_open").isEmpty());
+        QCOMPARE(rig.Panel(), (QList<bool>{true, true, false, false, true}));
+        QVERIFY(Store().value("Config/ComPort").isNull());
+        rig.RunSearch();
+        QVERIFY(!rig.window->oComm()->PortOpen());
+        QCOMPARE(rig.Panel(), closed);
+        rig.Click("cmdOpenPort");
+        QVERIFY(rig.window->oComm()->PortOpen());
     }
 
     // The search borrows the port and the reply timer. Device buttons

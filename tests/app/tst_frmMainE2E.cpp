@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QtTest>
 #include <memory>
 
@@ -145,12 +146,19 @@ private slots:
         QCOMPARE(Text("fhGPRSaddr"), QStringLiteral("7"));
     }
 
-    // Last: the module moves to the new rate once it has answered.
-    void writesBaudCodeAndReadsItBackAtTheNewRate() {
+    // Last: the module moves to the new rate once it has answered, and the
+    // tool follows it by itself, as if "打开" had been pressed at that rate.
+    void writesBaudCodeAndFollowsTheModuleToTheNewRate() {
         Choose("bt", "19200");
         QVERIFY(Exchange("Command6"));
-        QTest::mouseClick(Get<QPushButton>("cmdClosePort"), Qt::LeftButton);
-        Open("19200");
+        const QStringList lines = Get<QPlainTextEdit>("txtMonitor")->toPlainText().split(u'\n');
+        QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("已按新波特率 19200 重新打开串口"));
+        QVERIFY(window->oComm()->PortOpen());
+        QCOMPARE(Shown("Combt"), QStringLiteral("19200"));
+        QVERIFY(!Get<QPushButton>("cmdOpenPort")->isEnabled());
+        const QSettings store(QSettings::IniFormat, QSettings::UserScope, "qx57", "qx57");
+        QCOMPARE(store.value("Config/Baudrate").toInt(), Get<QComboBox>("Combt")->currentIndex());
+        QCOMPARE(store.value("Config/ComPort").toInt(), 0);
         Choose("bt", "300");
         QVERIFY(Exchange("Command7"));
         QCOMPARE(Shown("bt"), QStringLiteral("19200"));

@@ -290,6 +290,86 @@ private slots:
                      (FieldUpdate{Field::Ch1Temperature, QStringLiteral("25.8")}));
     }
 
+    // What comes back for a request: "copy" is the request itself, "copy+copy"
+    // an adapter's copy and the module's answer identical to it, otherwise a
+    // command text that goes back with its CRC. A port that "echoed" handed
+    // back a read's copy before the read's answer earlier on.
+    void copiesAndConfirmedWrites_data() {
+        QTest::addColumn<bool>("echoed");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("logged");
+        QTest::addColumn<bool>("confirmed");
+        const QString read = QStringLiteral("00 03 00 28 00 01");
+        const QString writeOne = QStringLiteral("00 06 01 F4 00 05");
+        const QString writeAll = QStringLiteral("00 10 01 F4 00 02 04 00 05 FF FB");
+        auto row = [](const char* tag, bool echoed, const QString& command, const char* reply,
+                      bool logged, bool confirmed) {
+            QTest::newRow(tag) << echoed << command << QString(reply) << logged << confirmed;
+        };
+        row("read: lone copy", false, read, "copy", false, false);
+        row("write-all: lone copy", false, writeAll, "copy", false, false);
+        row("06 write: lone copy, port not known to echo", false, writeOne, "copy", true, true);
+        row("06 write: lone copy, port echoed", true, writeOne, "copy", false, false);
+        row("06 write: copy and answer, port echoed", true, writeOne, "copy+copy", true, true);
+        row("write-all answered", false, writeAll, "00 10 01 F4 00 02", true, true);
+        row("06 write refused", false, writeOne, "00 86 02", true, false);
+        row("06 write answered with another value", false, writeOne, "00 06 01 F4 00 06", true,
+            false);
+    }
+    void copiesAndConfirmedWrites() {
+        QFETCH(bool, echoed);
+        QFETCH(QString, command);
+        QFETCH(QString, reply);
+        QFETCH(bool, logged);
+        QFETCH(bool, confirmed);
+        Rig rig;
+        rig.Open();
+        QList<QByteArray> confirmations;
+        connect(&rig.cycle, &RequestCycle::WriteConfirmed,
+                [&](const ByteArray& request) { confirmations << ToQByteArray(request); });
+        if (echoed) {
+            rig.lib.onWrite = [&](int, const QByteArray& frame) {
+                rig.lib.Queue(frame + HexBytes(kReply258));
+            };
+            rig.Read(RequestCode::ReadCh1);
+            rig.Run(600);
+            QCOMPARE(rig.view.Received().size(), 1);
+            rig.view.monitor.clear();
+        }
+        rig.lib.onWrite = [&](int, const QByteArray& frame) {
+            rig.lib.Queue(reply == "copy"        ? frame
+                          : reply == "copy+copy" ? frame + frame
+                                                 : Framed(reply));
+        };
+        if (command.startsWith(QStringLiteral("00 03")))
+            rig.Read(RequestCode::ReadCh1);
+        else
+            rig.cycle.Write(command);
+        rig.Run(600);
+        QCOMPARE(rig.view.Received().size(), logged ? 1 : 0);
+        QCOMPARE(confirmations,
+                 confirmed ? QList<QByteArray>{Framed(command)} : QList<QByteArray>{});
+    }
+
+    // The echo is remembered per open port: closed and opened again, the
+    // port may have another adapter.
+    void echoForgottenWhenThePortReopens() {
+        Rig rig;
+        rig.Open();
+        rig.lib.onWrite = [&](int, const QByteArray& frame) { rig.lib.Queue(frame + frame); };
+        rig.cycle.Write(QStringLiteral("00 06 00 01 00 05"));
+        rig.Run(600);
+        QVERIFY(rig.comm.Echo().PortEchoes());
+        rig.comm.CloseComm();
+        rig.Open();
+        rig.cycle.LineOpened();
+        rig.lib.onWrite = [&](int, const QByteArray& frame) { rig.lib.Queue(frame); };
+        rig.cycle.Write(QStringLiteral("00 06 00 01 00 05"));
+        rig.Run(600);
+        QCOMPARE(rig.view.Received().size(), 2);
+    }
+
     void frameThatDidNotGoOutIsNotLogged() {
         Rig rig;
         rig.Open();

@@ -30,6 +30,7 @@ class tst_FieldLinesE2E : public QObject {
     Q_OBJECT
 private slots:
     void echoingAdapter_readsAndWrites();
+    void echoingAdapter_missedWriteIsNoAnswer();
     void echoingAdapter_autoFind_data();
     void echoingAdapter_autoFind();
     void moduleSideVanishesAndComesBack();
@@ -57,6 +58,42 @@ void tst_FieldLinesE2E::echoingAdapter_readsAndWrites() {
 
     QVERIFY2(m.ReadsBack("Command22", "just2", QStringLiteral("2.5")), qPrintable(m.Error()));
     QCOMPARE(bench.Text("just1")->text(), QStringLiteral("-0.5"));
+    QVERIFY(bench.messages.isEmpty());
+}
+
+// Through an echoing adapter, a write the module misses comes back as its
+// copy alone. Once the port has shown its echo, that copy is no answer: no
+// "接收", and a baud rate the module never took is not followed.
+void tst_FieldLinesE2E::echoingAdapter_missedWriteIsNoAnswer() {
+    ModuleBench m(9600);
+    QVERIFY2(m.Start(9600), qPrintable(m.Error()));
+    QVERIFY2(m.Faults(QStringLiteral("adapter-echo")), qPrintable(m.Error()));
+    E2eBench& bench = m.Bench();
+    QVERIFY2(m.ReadsBack("Command8", "CH1", kCh1), qPrintable(m.Error()));
+    QVERIFY2(m.Faults(QStringLiteral("adapter-echo miss-write")), qPrintable(m.Error()));
+    const qsizetype received = bench.Monitor().count(QStringLiteral("接收"));
+    const auto missed = [&](const char* button) {
+        const int fromLine = m.Mark();
+        const int fetches = bench.Fetches();
+        bench.Click(button);
+        QVERIFY(m.Sim().WaitForLine(QStringLiteral("miss-write"), 5000, fromLine) >= 0);
+        QVERIFY(bench.WaitForFetch(fetches));
+    };
+
+    bench.Text("just1")->setText(QStringLiteral("1.5"));
+    missed("Command3");
+    bench.List("bt")->setCurrentIndex(bench.List("bt")->findText(QStringLiteral("19200")));
+    missed("Command6");
+    QCOMPARE(bench.Monitor().count(QStringLiteral("接收")), received);
+    QVERIFY(!bench.Monitor().contains(QStringLiteral("新波特率")));
+    QVERIFY(bench.Window().oComm()->PortOpen());
+    QCOMPARE(bench.List("Combt")->currentText(), QStringLiteral("9600"));
+
+    // The module kept its old offset and its rate. The missed writes are
+    // owed answers for a second yet: a reply within it could be theirs.
+    QVERIFY2(m.Faults(QStringLiteral("adapter-echo")), qPrintable(m.Error()));
+    QTest::qWait(1100);
+    QVERIFY2(m.ReadsBack("Command2", "just1", QStringLiteral("0")), qPrintable(m.Error()));
     QVERIFY(bench.messages.isEmpty());
 }
 

@@ -26,6 +26,7 @@ EXPECTED_FILES = sorted(
     [
         "usr/bin/qx57",
         "usr/bin/qx57-sim",
+        "usr/bin/qx57ctl",
         DESKTOP,
         METAINFO,
         "usr/share/doc/qx57/changelog.Debian.gz",
@@ -33,6 +34,7 @@ EXPECTED_FILES = sorted(
         "usr/share/icons/hicolor/scalable/apps/qx57.svg",
         "usr/share/man/man1/qx57.1.gz",
         "usr/share/man/man1/qx57-sim.1.gz",
+        "usr/share/man/man1/qx57ctl.1.gz",
     ]
     + [f"usr/share/icons/hicolor/{s}x{s}/apps/qx57.png" for s in ICON_SIDES]
 )
@@ -128,7 +130,7 @@ class Package(unittest.TestCase):
             for n in names
         )
         self.assertEqual(found, EXPECTED_FILES)
-        for program in ("usr/bin/qx57", "usr/bin/qx57-sim"):
+        for program in ("usr/bin/qx57", "usr/bin/qx57-sim", "usr/bin/qx57ctl"):
             self.assertTrue(os.access(self.path(program), os.X_OK), program)
 
         # The upstream version is the build's, with a Debian revision.
@@ -168,7 +170,7 @@ class Package(unittest.TestCase):
             self.assertIn(name, explained, f"{tag} is not explained in debian/")
 
     def test_programs_are_hardened(self):
-        for program in ("usr/bin/qx57", "usr/bin/qx57-sim"):
+        for program in ("usr/bin/qx57", "usr/bin/qx57-sim", "usr/bin/qx57ctl"):
             with self.subTest(program=program):
                 headers = run("readelf", "-lW", self.path(program)).stdout
                 dynamic = run("readelf", "-dW", self.path(program)).stdout
@@ -213,7 +215,7 @@ class Package(unittest.TestCase):
         self.assertEqual(component.find("releases/release").get("version"), VERSION)
 
     def test_manual_pages_render(self):
-        for program in ("qx57", "qx57-sim"):
+        for program in ("qx57", "qx57-sim", "qx57ctl"):
             with self.subTest(program=program):
                 shown = run("man", "--warnings", "-l", self.path(f"usr/share/man/man1/{program}.1.gz"))
                 self.assertEqual(shown.returncode, 0, shown.stderr)
@@ -234,6 +236,12 @@ class Package(unittest.TestCase):
                     exit_status = section(shown.stdout, "EXIT STATUS")
                     for status in ("0", "1", "2"):
                         self.assertRegex(exit_status, rf"(?m)^\s+{status}\s")
+                elif program == "qx57ctl":
+                    # The exit status table, one row per code.
+                    for code, meaning in (("0", "success"), ("1", "refused"), ("2", "usage"),
+                                          ("3", "no answer"), ("4", "port error")):
+                        self.assertRegex(shown.stdout, rf"\n\s+{code}\s+[^\n]*{meaning}")
+                    self.assertIn("QX57_PORTS", shown.stdout)
                 else:
                     # The fault words, as --help lists them.
                     listed = helped.stdout.split("故障词", 1)[1].split("\n\n", 1)[0]

@@ -23,6 +23,8 @@ private slots:
     void everyReportedWordIsListed() {
         FaultSet all;
         all.silent = all.badCrc = all.garbage = all.echo = all.adapterEcho = all.unplug = true;
+        all.missWrite = all.drift = true;
+        all.refuseWrite = 0x0258;
         all.splitGapMs = 10;
         all.delayMs = 20;
         all.openSensor = {true, true};

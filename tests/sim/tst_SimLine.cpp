@@ -280,6 +280,18 @@ private slots:
         QCOMPARE(HexText(line_.Ask("00 03 01 F4 00 01", 7)), HexText(Framed("00 03 02 00 0F")));
     }
 
+    void missedWritesAtRunTime() {
+        QVERIFY(Connect(kKnownState));
+        SetFaults("miss-write");
+        QVERIFY(line_.Ask("00 06 01 F4 00 00", 1, kQuietMs).empty());
+        QVERIFY(line_.Ask("00 10 01 F4 00 02 04 00 00 00 00", 1, kQuietMs).empty());
+        // Reads are answered meanwhile, and show that neither write was carried out.
+        QCOMPARE(HexText(line_.Ask("00 03 01 F4 00 02", 9)),
+                 HexText(Framed("00 03 04 00 0F FF FB")));
+        SetFaults("");
+        QCOMPARE(HexText(line_.Ask("00 06 01 F4 00 00", 8)), HexText(Framed("00 06 01 F4 00 00")));
+    }
+
     void replyFaults_data() {
         QTest::addColumn<QString>("faults");
         QTest::newRow("bad-crc") << "bad-crc";
