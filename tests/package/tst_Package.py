@@ -32,6 +32,7 @@ EXPECTED_FILES = sorted(
         "usr/share/doc/qx57/changelog.Debian.gz",
         "usr/share/doc/qx57/copyright",
         "usr/share/icons/hicolor/scalable/apps/qx57.svg",
+        "usr/share/lintian/overrides/qx57",
         "usr/share/man/man1/qx57.1.gz",
         "usr/share/man/man1/qx57-sim.1.gz",
         "usr/share/man/man1/qx57ctl.1.gz",
