@@ -1,13 +1,19 @@
 #include "Fonts.h"
 
+#include "MessageBox.h"
+
+#include <QFontDatabase>
+#include <QRawFont>
 #include <QStringList>
+#include <cstdio>
 
 namespace {
 const QString kSongTi = QStringLiteral("宋体");
 } // namespace
 
 void InstallFontSubstitutions() {
-    // Replaces any earlier list: the order is the preference.
+    // Replaces any earlier list: the order is the preference. The last four
+    // come with the packages the Debian package depends on as alternatives.
     QFont::removeSubstitutions(kSongTi);
     QFont::insertSubstitutions(kSongTi, {
                                             QStringLiteral("Noto Serif CJK SC"),
@@ -17,6 +23,9 @@ void InstallFontSubstitutions() {
                                             QStringLiteral("Noto Serif CJK JP"),
                                             QStringLiteral("AR PL UMing CN"),
                                             QStringLiteral("AR PL SungtiL GB"),
+                                            QStringLiteral("Noto Sans CJK SC"),
+                                            QStringLiteral("WenQuanYi Micro Hei"),
+                                            QStringLiteral("WenQuanYi Zen Hei"),
                                         });
 }
 
@@ -27,4 +36,56 @@ QFont SongTi(qreal pointSize, bool bold) {
     // The substitutes are serif faces; keep a serif fallback if none is there.
     font.setStyleHint(QFont::Serif);
     return font;
+}
+
+FontCatalog SystemFontCatalog() {
+    return {
+        [] {
+            // Fonts that claim Simplified Chinese first, so the usual case
+            // stops at the first family it opens.
+            QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+            for (const QString& family : QFontDatabase::families())
+                if (!families.contains(family))
+                    families << family;
+            return families;
+        },
+        [](const QString& family, char32_t character) {
+            const QRawFont raw = QRawFont::fromFont(QFont(family));
+            return raw.isValid() && raw.supportsCharacter(character);
+        },
+    };
+}
+
+QString WindowCharacters() {
+    // The Chinese first, then the other signs: ASCII is in every font and
+    // decides nothing.
+    return QStringLiteral("调试软件通迅口打开关闭自动查找实时温度读取所有偏移值设置传感器类型"
+                          "站地址波特率模块请选择不支持范围为先串口本功能只能接一个设备"
+                          "℃QX57");
+}
+
+QString MissingFontNotice(const QString& text, const FontCatalog& catalog) {
+    const QList<uint> characters = text.toUcs4();
+    for (const QString& family : catalog.families()) {
+        bool all = true;
+        for (const uint c : characters)
+            if (!(all = catalog.covers(family, c)))
+                break;
+        if (all)
+            return QString();
+    }
+    return QStringLiteral(
+        "No installed font has the Chinese characters of this program, so its texts show as "
+        "empty boxes. Install one, e.g. as root (or with sudo): apt install fonts-noto-cjk\n"
+        "没有安装含中文字符的字体, 本程序的文字会显示为方框. 请安装中文字体, 例如以 root "
+        "身份 (或用 sudo) 运行: apt install fonts-noto-cjk");
+}
+
+bool ReportMissingFont(const FontCatalog& catalog) {
+    const QString notice = MissingFontNotice(WindowCharacters(), catalog);
+    if (notice.isEmpty())
+        return false;
+    std::fprintf(stderr, "qx57: %s\n", notice.toUtf8().constData());
+    ShowMessage(notice, MsgIcon::Warning);
+    return true;
 }

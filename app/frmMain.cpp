@@ -4,6 +4,7 @@
 #include "BaudRates.h"
 #include "Encodings.h"
 #include "Fonts.h"
+#include "KeyboardAccess.h"
 #include "MessageBox.h"
 #include "PortList.h"
 #include "PortMessages.h"
@@ -11,6 +12,7 @@
 #include "SerialLibrary.h"
 #include "ThermocoupleTypes.h"
 #include "TickCounter.h"
+#include "TitleColour.h"
 #include "TrafficMonitor.h"
 #include "TrendLink.h"
 #include "Twips.h"
@@ -143,9 +145,7 @@ void frmMain::BuildControls() {
     Label5->setFont(SongTi(27.75, true));
     Label5->setText(QStringLiteral("QX57调试软件"));
     Label5->setAlignment(Qt::AlignCenter);
-    QPalette blue = Label5->palette();
-    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    Label5->setPalette(blue);
+    KeepTitleBlue(*Label5);
 
     Frame1 = Frame(this, "Frame1", QStringLiteral("通迅口"), Twips(240, 840, 3930, 1095), 9);
     ComboPort = Place<PortList>(Frame1, "ComboPort", Twips(120, 240, 975, 300), 9);
@@ -219,6 +219,7 @@ void frmMain::BuildControls() {
     Command23 = Button(this, "Command23", QStringLiteral("CLR"), Twips(9405, 4815, 825, 330));
     Command23->raise();
 
+    MakeKeyboardAccessible(*this);
     txtMonitor->setFocus();
     CentreOnScreen(*this);
 }

@@ -1,4 +1,5 @@
 #include "Artwork.h"
+#include "CommandLine.h"
 #include "Fonts.h"
 #include "QtSerialLibrary.h"
 #include "QuitOnSignal.h"
@@ -8,12 +9,18 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // Before any window system is touched: --help, --version, a bad option
+    // and a missing display end here.
+    if (const std::optional<int> status = HandleCommandLine(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     const QuitOnSignal quitOnSignal; // logout, Ctrl+C: end as the close box does
     QApplication::setApplicationName(QStringLiteral("qx57"));
+    QApplication::setApplicationVersion(QStringLiteral(QX57_VERSION));
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::setWindowIcon(AppIcon());
     InstallFontSubstitutions();
+    ReportMissingFont();
     InstallWindowTrace();
     // The machine's serial ports, for the whole run; the port list follows
     // adapters plugged in or pulled out (QX57_PORTS fixes it instead).

@@ -1,5 +1,7 @@
 #include "Faults.h"
 
+#include "FaultWords.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -157,33 +159,16 @@ std::uint16_t ControlFileChecksum(const QByteArray& content) {
 }
 
 QString FaultSyntaxHelp() {
-    return QStringLiteral(
-        "故障词 (--fault 和控制文件通用):\n"
-        "  silent            听到帧, 但不执行也不应答\n"
-        "  bad-crc           执行并应答, 但应答的 CRC 是错的\n"
-        "  split=GAP         应答分成两段发出, 中间停 GAP 毫秒\n"
-        "  delay=MS          应答前多等 MS 毫秒\n"
-        "  garbage           应答前后各加几个随机字节\n"
-        "  echo              不执行请求, 把请求原样发回\n"
-        "  adapter-echo      两线 RS-485 适配器不抑制回波: 线上听到的每个字节, 不论速率,\n"
-        "                    都按线路速率立即原样送回; 模块照常应答\n"
-        "  miss-write        听到写帧 (06, 10) 但不执行也不应答; 读照常应答\n"
-        "  flood             以线路速率不停地发随机字节, 不应答, 直到清除\n"
-        "  flood=N           同上, 但每秒 N 字节 (最多 1000000), 不受线路速率限制, 如虚拟线路\n"
-        "  open-sensor=N     传感器断线: 1, 2, 1,2 或 none; 断线通道读数为 -2048\n"
-        "  drift             温度缓慢变化 (从此刻起): 通道1 以 5 分钟为周期在 ±3 度间起伏,\n"
-        "                    通道2 从低 4 度处升温并稳定下来, 模块温度在几分钟内升高 1 度\n"
-        "  refuse-write=REG  写寄存器 REG (如 0x0258) 时不执行, 以异常码 04 应答\n"
-        "  unplug            拔掉: 关闭伪终端并删除链接; 清除后在同一路径重建新的伪终端\n"
-        "  none              清除此前的所有故障词\n"
-        "\n"
-        "控制文件 (--control FILE):\n"
-        "  文本文件, 故障词之间用空格或换行分隔, '#' 之后到行尾是注释.\n"
-        "  文件内容就是当前起作用的全部故障: 每次内容改变 (每 100 毫秒检查一次)\n"
-        "  或收到 SIGUSR1 时, 整个文件重新读入, 取代此前的故障, 包括启动时给出的.\n"
-        "  空文件清除所有故障; 文件不存在时什么也不变. 启动时若文件已存在则立即读入.\n"
-        "  请整体替换文件 (写临时文件再改名), 以免读到写了一半的内容.\n"
-        "  每次读入后输出一行 \"控制 | 故障: ... (文件校验 XXXX)\", 列出当前的故障;\n"
-        "  XXXX 是文件内容的 CRC-16/X.25 (Qt 的 qChecksum), 十六进制小写.\n"
-        "  例:  echo 'silent' > ctl; kill -USR1 <pid>     echo '' > ctl   (恢复正常)\n");
+    return QStringLiteral("故障词 (--fault 和控制文件通用):\n") + FaultWordsHelp() +
+           QStringLiteral(
+               "\n"
+               "控制文件 (--control FILE):\n"
+               "  文本文件, 故障词之间用空格或换行分隔, '#' 之后到行尾是注释.\n"
+               "  文件内容就是当前起作用的全部故障: 每次内容改变 (每 100 毫秒检查一次)\n"
+               "  或收到 SIGUSR1 时, 整个文件重新读入, 取代此前的故障, 包括启动时给出的.\n"
+               "  空文件清除所有故障; 文件不存在时什么也不变. 启动时若文件已存在则立即读入.\n"
+               "  请整体替换文件 (写临时文件再改名), 以免读到写了一半的内容.\n"
+               "  每次读入后输出一行 \"控制 | 故障: ... (文件校验 XXXX)\", 列出当前的故障;\n"
+               "  XXXX 是文件内容的 CRC-16/X.25 (Qt 的 qChecksum), 十六进制小写.\n"
+               "  例:  echo 'silent' > ctl; kill -USR1 <pid>     echo '' > ctl   (恢复正常)\n");
 }

@@ -162,8 +162,10 @@ OptionsResult ParseOptions(const QStringList& args) {
     OptionsResult result;
     QCommandLineParser parser;
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption noDrift(QStringLiteral("no-drift"));
     parser.addOption(help);
+    parser.addOption(version);
     parser.addOption(noDrift);
     for (const ValueOption& option : ValueOptions())
         parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString(),
@@ -171,6 +173,10 @@ OptionsResult ParseOptions(const QStringList& args) {
     const bool parsed = parser.parse(QStringList{QStringLiteral("qx57-sim")} + args);
     if (parser.isSet(help)) {
         result.help = true;
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.version = true;
         return result;
     }
     if (!parsed) {
@@ -227,6 +233,7 @@ QString HelpText() {
                "  --fault WORDS       启动时就有的故障, 写法同控制文件, 可重复\n"
                "  --control FILE      控制文件: 运行中切换故障 (见下)\n"
                "  --help              显示本说明\n"
+               "  --version           显示版本\n"
                "\n"
                "寄存器: 0000 型号(0057) 0001 站地址 0002 固件版本(0102) 0003 波特率代码 0-11\n"
                "  0004 状态(位0/位1: 通道1/2 断线) 0005 模块温度; 0028/0029 通道温度;\n"
@@ -240,4 +247,8 @@ QString HelpText() {
                "  时间 标签 十六进制 | 含义      标签: 收到 应答 忽略 控制 信息\n"
                "\n") +
            FaultSyntaxHelp();
+}
+
+QString VersionText() {
+    return QStringLiteral("qx57-sim " QX57_VERSION "\n");
 }

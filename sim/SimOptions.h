@@ -17,9 +17,12 @@ struct SimConfig {
 struct OptionsResult {
     SimConfig config;
     bool help = false;
+    bool version = false;
     QString error; // non-empty: the command line was refused
 };
 
 // The command line without the program name.
 OptionsResult ParseOptions(const QStringList& args);
 QString HelpText();
+// "qx57-sim 1.0" and a line break.
+QString VersionText();

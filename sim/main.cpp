@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
         std::fputs(HelpText().toUtf8().constData(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::fputs(VersionText().toUtf8().constData(), stdout);
+        return 0;
+    }
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "qx57-sim: %s\n(qx57-sim --help 显示用法)\n",
                      options.error.toUtf8().constData());

@@ -1,9 +1,11 @@
-"""Builds the Debian package from a configured build folder, unpacks it and
-checks what a user's system gets: the files, the control fields, the desktop
-entry and software centre entry (both validators, and that they point at what
-the package holds), the manual pages and the menu icons.
+"""Builds the Debian package the Debian way (dpkg-buildpackage on a copy of
+the sources), runs lintian on it, unpacks it and checks what a user's system
+gets: the files, the control fields and relations, the hardening of the
+programs, the desktop entry and software centre entry (both validators, and
+that they point at what the package holds), the manual pages and the menu
+icons.
 
-    tst_Package.py BUILD_DIR VERSION QX57_SIM
+    tst_Package.py SOURCE_DIR VERSION
 """
 import os
 import re
@@ -16,7 +18,7 @@ import unittest
 import xml.etree.ElementTree as ET
 import zlib
 
-BUILD, VERSION, SIM = sys.argv[1:4]
+SOURCE, VERSION = sys.argv[1:3]
 ICON_SIDES = [16, 32, 48, 64, 128, 256]
 METAINFO = "usr/share/metainfo/example.korvane.qx57.metainfo.xml"
 DESKTOP = "usr/share/applications/qx57.desktop"
@@ -27,8 +29,10 @@ EXPECTED_FILES = sorted(
         "usr/bin/qx57ctl",
         DESKTOP,
         METAINFO,
+        "usr/share/doc/qx57/changelog.Debian.gz",
         "usr/share/doc/qx57/copyright",
         "usr/share/icons/hicolor/scalable/apps/qx57.svg",
+        "usr/share/lintian/overrides/qx57",
         "usr/share/man/man1/qx57.1.gz",
         "usr/share/man/man1/qx57-sim.1.gz",
         "usr/share/man/man1/qx57ctl.1.gz",
@@ -40,6 +44,13 @@ UTF8 = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
 
 def run(*args, **kw):
     return subprocess.run(args, capture_output=True, text=True, env=UTF8, **kw)
+
+
+def section(page, title):
+    """The text of a rendered manual page's section TITLE."""
+    match = re.search(rf"(?ms)^{re.escape(title)}\n(.*?)(?=^\S)", page)
+    assert match, f"no section {title}"
+    return match.group(1)
 
 
 def png_pixels(path):
@@ -66,17 +77,33 @@ class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="qx57-package-")
-        out = os.path.join(cls.tmp, "out")
-        made = run("cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", out)
+        # dpkg-buildpackage builds inside the source tree and writes beside it.
+        source = os.path.join(cls.tmp, "qx57-" + VERSION)
+        shutil.copytree(
+            SOURCE,
+            source,
+            symlinks=True,
+            ignore=lambda d, names: [
+                n for n in names if d == SOURCE and (n == ".git" or n.startswith(("build", "obj-")))
+            ],
+        )
+        env = dict(UTF8, DEB_BUILD_OPTIONS=f"parallel={os.cpu_count()}")
+        if shutil.which("ccache"):
+            env["CMAKE_CXX_COMPILER_LAUNCHER"] = "ccache"
+        made = subprocess.run(
+            ["dpkg-buildpackage", "-b", "-us", "-uc"], cwd=source, capture_output=True, text=True, env=env
+        )
         if made.returncode != 0:
-            raise AssertionError("cpack failed:\n" + made.stdout + made.stderr)
-        debs = [n for n in os.listdir(out) if n.endswith(".deb")]
-        assert len(debs) == 1, f"cpack made {debs}"
+            raise AssertionError("dpkg-buildpackage failed:\n" + (made.stdout + made.stderr)[-6000:])
+        debs = [n for n in os.listdir(cls.tmp) if n.startswith("qx57_") and n.endswith(".deb")]
+        assert len(debs) == 1, f"dpkg-buildpackage made {debs}"
         cls.deb_name = debs[0]
-        cls.deb = os.path.join(out, debs[0])
+        cls.deb = os.path.join(cls.tmp, debs[0])
+        cls.changes = os.path.join(cls.tmp, debs[0][: -len(".deb")] + ".changes")
         cls.root = os.path.join(cls.tmp, "root")
         subprocess.run(["dpkg-deb", "-x", cls.deb, cls.root], check=True)
         cls.arch = run("dpkg", "--print-architecture").stdout.strip()
+        cls.debian_version = run("dpkg-parsechangelog", "-l", os.path.join(SOURCE, "debian/changelog"), "-S", "Version").stdout.strip()
 
     @classmethod
     def tearDownClass(cls):
@@ -107,9 +134,11 @@ class Package(unittest.TestCase):
         for program in ("usr/bin/qx57", "usr/bin/qx57-sim", "usr/bin/qx57ctl"):
             self.assertTrue(os.access(self.path(program), os.X_OK), program)
 
-        self.assertEqual(self.deb_name, f"qx57_{VERSION}_{self.arch}.deb")
+        # The upstream version is the build's, with a Debian revision.
+        self.assertRegex(self.debian_version, rf"^{re.escape(VERSION)}-\d+$")
+        self.assertEqual(self.deb_name, f"qx57_{self.debian_version}_{self.arch}.deb")
         self.assertEqual(self.field("Package"), "qx57")
-        self.assertEqual(self.field("Version"), VERSION)
+        self.assertEqual(self.field("Version"), self.debian_version)
         self.assertEqual(self.field("Architecture"), self.arch)
         self.assertEqual(self.field("Section"), "electronics")
         self.assertEqual(self.field("Homepage"), "http://www.korvane.example/")
@@ -118,9 +147,40 @@ class Package(unittest.TestCase):
         self.assertGreater(len(description), 2, "a synopsis and a long description")
         self.assertNotEqual(description[1].strip(), description[0].strip(), "synopsis said twice")
         # dpkg-shlibdeps names the Qt libraries the binaries really link.
-        depends = self.field("Depends")
+        depends = [d.strip() for d in self.field("Depends").split(",")]
         for library in ("libc6", "libqt6core6", "libqt6widgets6", "libqt6serialport6", "libqt6svg6"):
-            self.assertRegex(depends, rf"(^|, ){re.escape(library)}\b", depends)
+            self.assertTrue(any(re.match(rf"{re.escape(library)}\b", d) for d in depends), depends)
+        # Without a CJK font every text of the window is an empty box.
+        self.assertIn("fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei | fonts-arphic-uming", depends)
+        self.assertEqual(self.field("Recommends"), "")
+        self.assertEqual(self.field("Suggests"), "qt6-wayland")
+
+    def test_lintian_pedantic_finds_no_error_or_warning(self):
+        checked = run("lintian", "--pedantic", "--info", "--display-level", ">=pedantic", self.changes)
+        tags = [line for line in checked.stdout.splitlines() if re.match(r"^[EWIPX]: ", line)]
+        self.assertEqual([t for t in tags if t[0] in "EW"], [], checked.stdout + checked.stderr)
+        # Each tag left is explained in debian/ (the overrides or README.source).
+        explained = ""
+        for name in ("qx57.lintian-overrides", "README.source"):
+            path = os.path.join(SOURCE, "debian", name)
+            if os.path.isfile(path):
+                with open(path, encoding="utf-8") as f:
+                    explained += f.read()
+        for tag in tags:
+            name = tag.split()[2]
+            self.assertIn(name, explained, f"{tag} is not explained in debian/")
+
+    def test_programs_are_hardened(self):
+        for program in ("usr/bin/qx57", "usr/bin/qx57-sim", "usr/bin/qx57ctl"):
+            with self.subTest(program=program):
+                headers = run("readelf", "-lW", self.path(program)).stdout
+                dynamic = run("readelf", "-dW", self.path(program)).stdout
+                symbols = run("readelf", "--dyn-syms", "-W", self.path(program)).stdout
+                self.assertIn("GNU_RELRO", headers)
+                self.assertRegex(dynamic, r"\(FLAGS\)\s.*BIND_NOW")
+                self.assertIn("DYN (Position-Independent Executable", run("readelf", "-hW", self.path(program)).stdout)
+                self.assertIn("__stack_chk_fail", symbols)
+                self.assertRegex(symbols, r"__\w+_chk@", "fortified functions")
 
     def test_desktop_entry_and_metainfo_validate_and_point_at_the_package(self):
         # Hints count too: one is a menu entry outside every main category.
@@ -131,6 +191,11 @@ class Package(unittest.TestCase):
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
 
         entry = self.desktop_entry()
+        # The default in English, Simplified Chinese beside it.
+        for key in ("Name", "GenericName", "Comment", "Keywords"):
+            with self.subTest(key=key):
+                self.assertRegex(entry[key], r"^[\x20-\x7e]+$", "the default is English")
+                self.assertRegex(entry[f"{key}[zh_CN]"], r"[\u4e00-\u9fff]")
         self.assertTrue(os.path.isfile(self.path("usr/bin/" + entry["Exec"].split()[0])), entry["Exec"])
         for side in ICON_SIDES:
             self.assertTrue(
@@ -158,9 +223,20 @@ class Package(unittest.TestCase):
                 self.assertEqual(shown.stderr, "", "groff warnings")
                 self.assertRegex(shown.stdout, rf"NAME\n\s+{re.escape(program)}\s+-\s+\w")
                 self.assertIn(VERSION, shown.stdout)
+                # Every option the program's own help lists is documented.
+                helped = run(self.path(f"usr/bin/{program}"), "--help")
+                self.assertEqual(helped.returncode, 0, helped.stderr)
+                options = set(re.findall(r"(?<![\w-])--[a-z0-9][a-z0-9-]*", helped.stdout))
+                self.assertIn("--version", options)
+                for option in sorted(options):
+                    documented = re.search(rf"(?<![\w-]){re.escape(option)}(?![\w-])", shown.stdout)
+                    self.assertTrue(documented, f"{option} is missing from the manual page")
                 if program == "qx57":
                     self.assertIn("QX57_PORTS", shown.stdout)
                     self.assertIn("qx57/qx57.ini", shown.stdout)
+                    exit_status = section(shown.stdout, "EXIT STATUS")
+                    for status in ("0", "1", "2"):
+                        self.assertRegex(exit_status, rf"(?m)^\s+{status}\s")
                 elif program == "qx57ctl":
                     # The exit status table, one row per code.
                     for code, meaning in (("0", "success"), ("1", "refused"), ("2", "usage"),
@@ -168,13 +244,14 @@ class Package(unittest.TestCase):
                         self.assertRegex(shown.stdout, rf"\n\s+{code}\s+[^\n]*{meaning}")
                     self.assertIn("QX57_PORTS", shown.stdout)
                 else:
-                    # Every option the program's own help lists is documented.
-                    helped = run(SIM, "--help")
-                    options = set(re.findall(r"(?<![\w-])--[a-z0-9][a-z0-9-]*", helped.stdout))
-                    self.assertIn("--link", options)
-                    for option in sorted(options):
-                        documented = re.search(rf"(?<![\w-]){re.escape(option)}(?![\w-])", shown.stdout)
-                        self.assertTrue(documented, f"{option} is missing from the manual page")
+                    # The fault words, as --help lists them.
+                    listed = helped.stdout.split("故障词", 1)[1].split("\n\n", 1)[0]
+                    words = re.findall(r"(?m)^  ([a-z][\w=-]*)\s", listed)
+                    self.assertIn("adapter-echo", words)
+                    self.assertIn("flood=N", words)
+                    faults = section(shown.stdout, "FAULTS")
+                    for word in words:
+                        self.assertRegex(faults, rf"(?m)^\s+{re.escape(word)}(\s|$)", f"{word} is missing")
 
     def test_menu_icons_have_their_sizes_and_a_picture(self):
         for side in ICON_SIDES:

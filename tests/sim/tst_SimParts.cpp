@@ -148,7 +148,7 @@ private slots:
         QTest::newRow("no link") << QStringList{"--ch1", "20"} << "缺少 --link PATH";
         QTest::newRow("unknown option")
             << QStringList{"--link", "x", "--chl", "20"} << "未知选项: --chl";
-        QTest::newRow("unknown short option") << QStringList{"--link", "x", "-v"} << "未知选项: -v";
+        QTest::newRow("unknown short option") << QStringList{"--link", "x", "-q"} << "未知选项: -q";
         QTest::newRow("stray word") << QStringList{"--link", "x", "20"} << "未知选项: 20";
         QTest::newRow("value on a switch")
             << QStringList{"--link", "x", "--no-drift=1"} << "--no-drift 不带值: --no-drift=1";
