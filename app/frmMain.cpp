@@ -320,13 +320,13 @@ void frmMain::WireDeviceButtons() {
         });
     };
     // The read buttons and the request each sends.
-    const std::pair<QPushButton*, std::int32_t> reads[]{
-        {Command8, RequestCode::ReadCH1},          {Command9, RequestCode::ReadCH2},
+    const std::pair<QPushButton*, RequestCode> reads[]{
+        {Command8, RequestCode::ReadCh1},          {Command9, RequestCode::ReadCh2},
         {Command12, RequestCode::ReadBothTemps},   {Command25, RequestCode::ReadModuleTemp},
         {Command20, RequestCode::ReadStation},     {Command7, RequestCode::ReadBaud},
-        {Command2, RequestCode::ReadOffsetCH1},    {Command14, RequestCode::ReadOffsetCH2},
-        {Command22, RequestCode::ReadBothOffsets}, {Command27, RequestCode::ReadTypeCH1},
-        {Command40, RequestCode::ReadTypeCH2},     {Command11, RequestCode::ReadBothTypes},
+        {Command2, RequestCode::ReadOffsetCh1},    {Command14, RequestCode::ReadOffsetCh2},
+        {Command22, RequestCode::ReadBothOffsets}, {Command27, RequestCode::ReadTypeCh1},
+        {Command40, RequestCode::ReadTypeCh2},     {Command11, RequestCode::ReadBothTypes},
     };
     for (const auto& [button, code] : reads) {
         const ReadRequest* request = FindReadRequest(code);
@@ -477,8 +477,8 @@ void frmMain::Command24_Click() {
     just2->setText(QStringLiteral("0"));
 }
 
-std::int32_t frmMain::PendingCmd() const {
-    return cycle_ ? cycle_->PendingCmd : 0;
+RequestCode frmMain::PendingCmd() const {
+    return cycle_ ? cycle_->PendingCmd : RequestCode::Write;
 }
 
 bool frmMain::AllowMonitor() const {
@@ -489,19 +489,37 @@ void frmMain::AppendMonitor(const QString& text) {
     monitor_->AppendMonitor(text);
 }
 
+QWidget* frmMain::ControlOf(Field field) const {
+    switch (field) {
+    case Field::Ch1Temperature:
+        return CH1;
+    case Field::Ch2Temperature:
+        return CH2;
+    case Field::ModuleTemperature:
+        return NtcTemp;
+    case Field::Ch1Offset:
+        return just1;
+    case Field::Ch2Offset:
+        return just2;
+    case Field::StationAddress:
+        return fhGPRSaddr;
+    case Field::ModuleBaud:
+        return bt;
+    case Field::Ch1Type:
+        return Array_type_CH1;
+    case Field::Ch2Type:
+        return Array_type_CH2;
+    }
+    return nullptr;
+}
+
 void frmMain::ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) {
-    const std::map<Field, QLineEdit*> texts{
-        {Field::CH1, CH1},     {Field::CH2, CH2},     {Field::NtcTemp, NtcTemp},
-        {Field::just1, just1}, {Field::just2, just2}, {Field::fhGPRSaddr, fhGPRSaddr}};
-    // Selecting in bt runs its guard too, so code 8 shows as "9600".
-    const std::map<Field, QComboBox*> lists{{Field::bt, bt},
-                                            {Field::Array_type_CH1, Array_type_CH1},
-                                            {Field::Array_type_CH2, Array_type_CH2}};
     for (const FieldUpdate& update : updates) {
-        if (const auto text = texts.find(update.field); text != texts.end())
-            text->second->setText(update.text);
-        else if (const auto list = lists.find(update.field); list != lists.end())
-            SelectPosition(list->second, update.listPosition);
+        QWidget* control = ControlOf(update.field);
+        if (auto* text = qobject_cast<QLineEdit*>(control))
+            text->setText(update.text);
+        else if (auto* list = qobject_cast<QComboBox*>(control))
+            SelectPosition(list, update.listPosition); // bt's guard shows code 8 as "9600"
     }
 }
 
@@ -522,7 +540,7 @@ void frmMain::SetAutoFindEnabled(bool enabled) {
     SetButtonState();
 }
 
-void frmMain::SetPendingCmd(std::int32_t code) {
+void frmMain::SetPendingCmd(RequestCode code) {
     if (cycle_)
         cycle_->PendingCmd = code;
 }

@@ -38,7 +38,7 @@ public:
     UiTimer timerPCComm;
     UiTimer Timer1;
 
-    std::int32_t PendingCmd() const;
+    RequestCode PendingCmd() const;
     bool AllowMonitor() const;
     // The port object, null once the window has unloaded.
     cComm* oComm() const { return oComm_.get(); }
@@ -57,7 +57,7 @@ public:
     void ShowMessage(const QString& text) override;
     void BlankFieldsForSearch() override;
     void SetAutoFindEnabled(bool enabled) override;
-    void SetPendingCmd(std::int32_t code) override;
+    void SetPendingCmd(RequestCode code) override;
     void SelectPortByName(const QString& name) override;
     void SelectBaudrate(std::int32_t baudrate) override;
 
@@ -67,6 +67,8 @@ protected:
 
 private:
     void BuildControls();
+    // The control that shows one of the module's values.
+    QWidget* ControlOf(Field field) const;
     void WireDeviceButtons();
     void Load(SerialLibrary& library, TickCounter& ticks);
     void FillPortList();

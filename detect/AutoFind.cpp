@@ -26,7 +26,7 @@ void AutoFind::Command1_Click() {
     view_.BlankFieldsForSearch();
     const ByteArray probe = CompleteFrame(kProbeCommand).value_or(ByteArray{});
     view_.SetAutoFindEnabled(false);
-    view_.SetPendingCmd(-1);
+    view_.SetPendingCmd(RequestCode::AutoDetect);
 
     ReleaseEngine();
     // Parented to us so that an engine released inside its own event is

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegisterMap.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -15,8 +17,8 @@ public:
     virtual void BlankFieldsForSearch() = 0;
     // The auto-find button (Command1).
     virtual void SetAutoFindEnabled(bool enabled) = 0;
-    // The window's PendingCmd; -1 while the search owns port and reply timer.
-    virtual void SetPendingCmd(std::int32_t code) = 0;
+    // The window's PendingCmd; AutoDetect while the search owns port and reply timer.
+    virtual void SetPendingCmd(RequestCode code) = 0;
     // Selects the ComboPort entry with this text; leaves the list alone when none has it.
     virtual void SelectPortByName(const QString& name) = 0;
     // Selects the first Combt entry whose number equals baudrate.

@@ -57,7 +57,7 @@ public:
     void Timer1_Tick();
 
     // Request code whose reply is awaited; -1 while auto-find owns the port.
-    std::int32_t PendingCmd = RequestCode::Write;
+    RequestCode PendingCmd = RequestCode::Write;
     // Gates the "发送"/"接收" entries (not auto-find's lines).
     bool AllowMonitor = false;
     // The last burst fetched, CRC included.

@@ -7,7 +7,11 @@ PortSource::PortSource(PortMap map, Lister systemPorts)
 
 PortSource::PortSource(const std::optional<QString>& qx57Ports, Lister systemPorts)
     : PortSource(PortMap(), qx57Ports ? Lister() : std::move(systemPorts)) {
-    map_ = systemPorts_ ? BuildPortMap(std::nullopt, systemPorts_()) : ParsePortList(*qx57Ports);
+    // Neither a list nor a way to look for ports leaves no port at all.
+    if (qx57Ports)
+        map_ = ParsePortList(*qx57Ports);
+    else if (systemPorts_)
+        map_ = BuildPortMap(std::nullopt, systemPorts_());
 }
 
 PortSource PortSource::Fixed(PortMap map) {

@@ -15,6 +15,7 @@ public:
     using Lister = std::function<QStringList()>;
 
     // qx57Ports: the value of QX57_PORTS, or nullopt when it is not set.
+    // Without either, the map is empty.
     PortSource(const std::optional<QString>& qx57Ports, Lister systemPorts);
     // A fixed map, as QX57_PORTS gives one.
     static PortSource Fixed(PortMap map);

@@ -32,7 +32,7 @@ bool FillsList(Decoding decoding) {
 }
 
 // A read of consecutive registers from firstRegister, one per slot.
-ReadRequest Read(std::int32_t code, std::uint16_t firstRegister, std::vector<FieldSlot> fills) {
+ReadRequest Read(RequestCode code, std::uint16_t firstRegister, std::vector<FieldSlot> fills) {
     const auto registerCount = static_cast<std::uint16_t>(fills.size());
     std::vector<Field> blanks;
     for (const FieldSlot& slot : fills)
@@ -71,31 +71,31 @@ QString WriteTwo(std::uint16_t firstRegister, std::uint16_t first, std::uint16_t
 
 const std::vector<ReadRequest>& ReadRequests() {
     using namespace RegisterMap;
-    using namespace RequestCode;
+    using enum RequestCode;
     using D = Decoding;
     using F = Field;
     // A single type read takes the whole word, so a set high byte leaves its
     // list as it was; the pair takes the low bytes alone.
     static const std::vector<ReadRequest> requests{
-        Read(ReadCH1, kChannel1Temperature, {{F::CH1, D::Temperature}}),
-        Read(ReadCH2, kChannel2Temperature, {{F::CH2, D::Temperature}}),
+        Read(ReadCh1, kChannel1Temperature, {{F::Ch1Temperature, D::Temperature}}),
+        Read(ReadCh2, kChannel2Temperature, {{F::Ch2Temperature, D::Temperature}}),
         Read(ReadBothTemps, kChannel1Temperature,
-             {{F::CH1, D::Temperature}, {F::CH2, D::Temperature}}),
-        Read(ReadModuleTemp, kModuleTemperature, {{F::NtcTemp, D::Temperature}}),
-        Read(ReadStation, kStationAddress, {{F::fhGPRSaddr, D::Unsigned}}),
-        Read(ReadBaud, kBaudCode, {{F::bt, D::BaudLow}}),
-        Read(ReadOffsetCH1, kChannel1Offset, {{F::just1, D::Offset}}),
-        Read(ReadOffsetCH2, kChannel2Offset, {{F::just2, D::Offset}}),
-        Read(ReadBothOffsets, kChannel1Offset, {{F::just1, D::Offset}, {F::just2, D::Offset}}),
-        Read(ReadTypeCH1, kChannel1Type, {{F::Array_type_CH1, D::TypeWord}}),
-        Read(ReadTypeCH2, kChannel2Type, {{F::Array_type_CH2, D::TypeWord}}),
-        Read(ReadBothTypes, kChannel1Type,
-             {{F::Array_type_CH1, D::TypeLow}, {F::Array_type_CH2, D::TypeLow}}),
+             {{F::Ch1Temperature, D::Temperature}, {F::Ch2Temperature, D::Temperature}}),
+        Read(ReadModuleTemp, kModuleTemperature, {{F::ModuleTemperature, D::Temperature}}),
+        Read(ReadStation, kStationAddress, {{F::StationAddress, D::Unsigned}}),
+        Read(ReadBaud, kBaudCode, {{F::ModuleBaud, D::BaudLow}}),
+        Read(ReadOffsetCh1, kChannel1Offset, {{F::Ch1Offset, D::Offset}}),
+        Read(ReadOffsetCh2, kChannel2Offset, {{F::Ch2Offset, D::Offset}}),
+        Read(ReadBothOffsets, kChannel1Offset,
+             {{F::Ch1Offset, D::Offset}, {F::Ch2Offset, D::Offset}}),
+        Read(ReadTypeCh1, kChannel1Type, {{F::Ch1Type, D::TypeWord}}),
+        Read(ReadTypeCh2, kChannel2Type, {{F::Ch2Type, D::TypeWord}}),
+        Read(ReadBothTypes, kChannel1Type, {{F::Ch1Type, D::TypeLow}, {F::Ch2Type, D::TypeLow}}),
     };
     return requests;
 }
 
-const ReadRequest* FindReadRequest(std::int32_t code) {
+const ReadRequest* FindReadRequest(RequestCode code) {
     for (const ReadRequest& request : ReadRequests())
         if (request.code == code)
             return &request;
@@ -103,7 +103,7 @@ const ReadRequest* FindReadRequest(std::int32_t code) {
 }
 
 QString BlankText(Field field) {
-    return field == Field::NtcTemp ? QString() : QStringLiteral(" ");
+    return field == Field::ModuleTemperature ? QString() : QStringLiteral(" ");
 }
 
 QString WriteStationCommand(std::uint16_t address) {

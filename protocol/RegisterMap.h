@@ -37,35 +37,38 @@ constexpr std::uint8_t kIllegalAddress = 0x02;
 constexpr std::uint8_t kIllegalValue = 0x03;
 } // namespace ModbusException
 
-// Request codes left in PendingCmd; the reply is decoded by the code.
-namespace RequestCode {
-constexpr std::int32_t AutoDetect = -1;
-constexpr std::int32_t Write = 0;
-constexpr std::int32_t ReadCH1 = 2;
-constexpr std::int32_t ReadCH2 = 3;
-constexpr std::int32_t ReadBothTemps = 6;
-constexpr std::int32_t ReadModuleTemp = 8;
-constexpr std::int32_t ReadStation = 9;
-constexpr std::int32_t ReadBaud = 10;
-constexpr std::int32_t ReadTypeCH1 = 20;
-constexpr std::int32_t ReadTypeCH2 = 21;
-constexpr std::int32_t ReadBothTypes = 28;
-constexpr std::int32_t ReadOffsetCH1 = 31;
-constexpr std::int32_t ReadOffsetCH2 = 32;
-constexpr std::int32_t ReadBothOffsets = 35;
-} // namespace RequestCode
+// What the request cycle awaits an answer to (PendingCmd); a reply is
+// decoded by the code. The values are the codes the module's tools have
+// always used.
+enum class RequestCode : std::int32_t {
+    AutoDetect = -1, // a search owns the port and the reply timer
+    Write = 0,
+    ReadCh1 = 2,
+    ReadCh2 = 3,
+    ReadBothTemps = 6,
+    ReadModuleTemp = 8,
+    ReadStation = 9,
+    ReadBaud = 10,
+    ReadTypeCh1 = 20,
+    ReadTypeCh2 = 21,
+    ReadBothTypes = 28,
+    ReadOffsetCh1 = 31,
+    ReadOffsetCh2 = 32,
+    ReadBothOffsets = 35,
+};
 
-// The window fields a reply can fill, named as the controls.
+// The module's values a reply can carry, by meaning; the window maps each to
+// its control.
 enum class Field {
-    CH1,
-    CH2,
-    NtcTemp,
-    just1,
-    just2,
-    fhGPRSaddr,
-    bt,
-    Array_type_CH1,
-    Array_type_CH2
+    Ch1Temperature,
+    Ch2Temperature,
+    ModuleTemperature,
+    Ch1Offset,
+    Ch2Offset,
+    StationAddress,
+    ModuleBaud,
+    Ch1Type,
+    Ch2Type,
 };
 
 // How one register of a read reply becomes a field's content.
@@ -90,7 +93,7 @@ struct FieldSlot {
 // and what each fills, the fields it blanks before sending and the command
 // text it sends (no CRC).
 struct ReadRequest {
-    std::int32_t code;
+    RequestCode code;
     std::uint16_t firstRegister;
     std::uint16_t registerCount;
     std::vector<FieldSlot> fills; // one per register, in register order
@@ -102,9 +105,10 @@ struct ReadRequest {
 // Every read of the tool.
 const std::vector<ReadRequest>& ReadRequests();
 // The read request of a code, or nullptr (writes, -1, unknown codes).
-const ReadRequest* FindReadRequest(std::int32_t code);
+const ReadRequest* FindReadRequest(RequestCode code);
 
-// The text a read writes into a field it blanks: "" for NtcTemp, " " otherwise.
+// The text a read writes into a field it blanks: "" for the module
+// temperature, " " otherwise.
 QString BlankText(Field field);
 
 // Write command texts (no CRC). Values are already-encoded register words.

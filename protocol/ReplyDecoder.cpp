@@ -59,7 +59,7 @@ std::optional<FieldUpdate> Decode(const FieldSlot& slot, std::uint8_t high, std:
 
 } // namespace
 
-std::vector<FieldUpdate> DecodeReply(std::int32_t pendingCmd, const ByteArray& arrRecv) {
+std::vector<FieldUpdate> DecodeReply(RequestCode pendingCmd, const ByteArray& arrRecv) {
     const ReadRequest* request = FindReadRequest(pendingCmd);
     if (request == nullptr || !AnswersRead(arrRecv, request->registerCount))
         return {};

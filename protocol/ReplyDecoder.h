@@ -8,7 +8,7 @@
 #include <vector>
 
 // What a reply puts into one field: a text for text boxes, a list position
-// for the drop-down lists (bt, Array_type_CH1, Array_type_CH2).
+// for the drop-down lists (baud rate and the two thermocouple types).
 struct FieldUpdate {
     Field field;
     QString text;
@@ -22,4 +22,4 @@ struct FieldUpdate {
 // byte count and a length covering every register asked for. Anything else
 // (writes, exceptions, echoes, short replies) gives no update. List positions
 // the list does not hold are left out, so the list keeps its selection.
-std::vector<FieldUpdate> DecodeReply(std::int32_t pendingCmd, const ByteArray& arrRecv);
+std::vector<FieldUpdate> DecodeReply(RequestCode pendingCmd, const ByteArray& arrRecv);

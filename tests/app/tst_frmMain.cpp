@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(rig.Get<QGroupBox>("Frame2")->toolTip(), QStringLiteral("(-12.8-12.7)"));
         QCOMPARE(rig.Get<QGroupBox>("Frame4")->toolTip(), QStringLiteral("(-12.8-12.7)"));
         QCOMPARE(rig.Text("CH1")->alignment(), Qt::AlignCenter);
-        QCOMPARE(w.PendingCmd(), 0);
+        QCOMPARE(static_cast<int>(w.PendingCmd()), 0);
         QVERIFY(w.AllowMonitor());
         QVERIFY(!w.Timer1.Enabled());
         QCOMPARE(w.Timer1.Interval(), 300);
@@ -458,11 +458,11 @@ private slots:
         QFETCH(int, code);
         Rig rig;
         rig.Open();
-        rig.window->SetPendingCmd(99); // a code no button leaves
+        rig.window->SetPendingCmd(static_cast<RequestCode>(99)); // a code no button leaves
         Apply(rig, setup);
         rig.Click(button.toLatin1().constData());
         QCOMPARE(HexText(rig.lib.written), frame);
-        QCOMPARE(rig.window->PendingCmd(), code);
+        QCOMPARE(static_cast<int>(rig.window->PendingCmd()), code);
         const QStringList lines = rig.MonitorLines();
         QCOMPARE(lines.mid(lines.size() - 3), (QStringList{QStringLiteral("发送: "), frame, ""}));
         QVERIFY(messages.isEmpty());
@@ -475,7 +475,7 @@ private slots:
         QCOMPARE(rig.Text("CH2")->text(), QStringLiteral(" "));
         rig.Click("Command25");
         QCOMPARE(rig.Text("NtcTemp")->text(), QString());
-        QCOMPARE(rig.window->PendingCmd(), 8);
+        QCOMPARE(static_cast<int>(rig.window->PendingCmd()), 8);
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages[1].text, QStringLiteral("串口未打开!"));
         QVERIFY(rig.lib.written.isEmpty());
@@ -520,7 +520,7 @@ private slots:
         Apply(rig, setup);
         rig.Click(button.toLatin1().constData());
         QVERIFY(rig.lib.written.isEmpty());
-        QCOMPARE(rig.window->PendingCmd(), 2);
+        QCOMPARE(static_cast<int>(rig.window->PendingCmd()), 2);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text, message);
         QCOMPARE(int(messages[0].icon), icon);
@@ -599,7 +599,7 @@ private slots:
         rig.Click("Command10");
         QCOMPARE(rig.List("Array_type_CH1")->currentText(), QStringLiteral("S"));
         QVERIFY(rig.lib.written.isEmpty());
-        QCOMPARE(rig.window->PendingCmd(), 2);
+        QCOMPARE(static_cast<int>(rig.window->PendingCmd()), 2);
         QVERIFY(messages.isEmpty());
     }
 
@@ -660,7 +660,7 @@ private slots:
         rig.Type("CH1", "7");
         rig.Click("Command1");
         QVERIFY(!rig.Button("Command1")->isEnabled());
-        QCOMPARE(rig.window->PendingCmd(), -1);
+        QCOMPARE(static_cast<int>(rig.window->PendingCmd()), -1);
         QCOMPARE(rig.Text("CH1")->text(), QStringLiteral(" "));
         QCOMPARE(rig.List("bt")->currentText(), QStringLiteral("300"));
         rig.RunSearch();
@@ -751,7 +751,7 @@ private slots:
         QCOMPARE(messages.size(), 2);
         for (const ShownMessage& message : std::as_const(messages))
             QCOMPARE(message.text, QStringLiteral("串口未打开!"));
-        QCOMPARE(rig.window->PendingCmd(), -1);
+        QCOMPARE(static_cast<int>(rig.window->PendingCmd()), -1);
     }
 
     // The real serial layer: QX57_PORTS maps COM1 and COM3 to pseudo-terminals.

@@ -24,8 +24,8 @@ public:
     void SetAutoFindEnabled(bool enabled) override {
         calls << QStringLiteral("enabled:%1").arg(enabled);
     }
-    void SetPendingCmd(std::int32_t code) override {
-        calls << QStringLiteral("pending:%1").arg(code);
+    void SetPendingCmd(RequestCode code) override {
+        calls << QStringLiteral("pending:%1").arg(static_cast<int>(code));
     }
     void SelectPortByName(const QString& name) override { calls << "port:" + name; }
     void SelectBaudrate(std::int32_t baudrate) override {

@@ -56,7 +56,7 @@ struct Rig {
 
     void Run(int ms) { ticks.Run(ms); }
 
-    void Read(std::int32_t code) { cycle.Read(*FindReadRequest(code)); }
+    void Read(RequestCode code) { cycle.Read(*FindReadRequest(code)); }
 };
 
 } // namespace
@@ -67,12 +67,13 @@ private slots:
     void readSendsFrameAfterBlankingItsFields() {
         Rig rig;
         rig.Open();
-        rig.Read(RequestCode::ReadCH1);
-        QCOMPARE(rig.cycle.PendingCmd, RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
+        QCOMPARE(rig.cycle.PendingCmd, RequestCode::ReadCh1);
         QCOMPARE(rig.lib.written, HexBytes("00 03 00 28 00 01 05 D3"));
         QCOMPARE(rig.view.monitor,
                  QStringList{QStringLiteral("发送: \r\n00 03 00 28 00 01 05 D3")});
-        QCOMPARE(rig.view.updates, (std::vector<FieldUpdate>{{Field::CH1, QStringLiteral(" ")}}));
+        QCOMPARE(rig.view.updates,
+                 (std::vector<FieldUpdate>{{Field::Ch1Temperature, QStringLiteral(" ")}}));
         QCOMPARE(rig.view.order, (QStringList{"fields", "monitor"}));
     }
 
@@ -84,24 +85,26 @@ private slots:
         QVERIFY(rig.view.monitor.isEmpty());
         // The request stays recorded and its field blank.
         QCOMPARE(rig.cycle.PendingCmd, RequestCode::ReadModuleTemp);
-        QCOMPARE(rig.view.updates, (std::vector<FieldUpdate>{{Field::NtcTemp, QString()}}));
+        QCOMPARE(rig.view.updates,
+                 (std::vector<FieldUpdate>{{Field::ModuleTemperature, QString()}}));
     }
 
     void validReplyIsDecodedThenLoggedWhenTheReplyTimerFires() {
         Rig rig;
         rig.Open();
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         rig.lib.Queue(HexBytes(kReply258));
         // Read at 50 ms, end of burst at 200 ms, reply timer due at 500 ms.
         rig.Run(450);
         QVERIFY(rig.view.Received().isEmpty());
         rig.Run(100);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
-        QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
+        QCOMPARE(rig.view.updates.back(),
+                 (FieldUpdate{Field::Ch1Temperature, QStringLiteral("25.8")}));
         QCOMPARE(rig.view.order, (QStringList{"fields", "monitor", "fields", "monitor"}));
         QCOMPARE(rig.cycle.arrRecv, (ByteArray{0x00, 0x03, 0x02, 0x01, 0x02, 0x05, 0xD5}));
         QVERIFY(!rig.replyTimer.Enabled());
-        QCOMPARE(rig.cycle.PendingCmd, RequestCode::ReadCH1); // never reset after a reply
+        QCOMPARE(rig.cycle.PendingCmd, RequestCode::ReadCh1); // never reset after a reply
     }
 
     void replyToWriteIsOnlyLogged() {
@@ -126,7 +129,7 @@ private slots:
         QFETCH(QByteArray, burst);
         Rig rig;
         rig.Open();
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         const std::vector<FieldUpdate> blanks = rig.view.updates;
         rig.lib.Queue(burst);
         rig.Run(600);
@@ -138,13 +141,14 @@ private slots:
     void burstsCloserThanTheReplyIntervalAreOneReply() {
         Rig rig;
         rig.Open();
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         rig.lib.Queue(HexBytes("00 03 02"));
         rig.Run(200);
         rig.lib.Queue(HexBytes("01 02 05 D5"));
         rig.Run(1000);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
-        QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
+        QCOMPARE(rig.view.updates.back(),
+                 (FieldUpdate{Field::Ch1Temperature, QStringLiteral("25.8")}));
     }
 
     // Channel 1 is read, then the follow-up reads go out. The module answers
@@ -154,9 +158,9 @@ private slots:
         QTest::addColumn<QString>("firstAnswer");
         QTest::addColumn<int>("msBetween");
         QTest::addColumn<bool>("reopen");
-        QTest::addColumn<QList<int>>("followUps");
+        QTest::addColumn<QList<RequestCode>>("followUps");
         QTest::addColumn<bool>("decoded");
-        const QList<int> ch2{RequestCode::ReadCH2};
+        const QList<RequestCode> ch2{RequestCode::ReadCh2};
         QTest::newRow("first answered before the second goes out")
             << "early" << 0 << false << ch2 << true;
         QTest::newRow("first answered after the second went out")
@@ -167,29 +171,29 @@ private slots:
         QTest::newRow("first unanswered for a second") << "none" << 1010 << false << ch2 << true;
         QTest::newRow("first unanswered, port reopened") << "none" << 0 << true << ch2 << true;
         // The same read clicked again: whichever it answers, it answers this.
-        const QList<int> ch1{RequestCode::ReadCH1};
+        const QList<RequestCode> ch1{RequestCode::ReadCh1};
         QTest::newRow("same read again") << "none" << 0 << false << ch1 << true;
         QTest::newRow("same read twice more")
-            << "none" << 0 << false << QList<int>{RequestCode::ReadCH1, RequestCode::ReadCH1}
-            << true;
+            << "none" << 0 << false
+            << QList<RequestCode>{RequestCode::ReadCh1, RequestCode::ReadCh1} << true;
         // One different request among those owed keeps the burst undecoded.
         QTest::newRow("same again after a different one")
-            << "none" << 0 << false << QList<int>{RequestCode::ReadCH2, RequestCode::ReadCH1}
-            << false;
+            << "none" << 0 << false
+            << QList<RequestCode>{RequestCode::ReadCh2, RequestCode::ReadCh1} << false;
         QTest::newRow("different after the same twice")
-            << "none" << 0 << false << QList<int>{RequestCode::ReadCH1, RequestCode::ReadCH2}
-            << false;
+            << "none" << 0 << false
+            << QList<RequestCode>{RequestCode::ReadCh1, RequestCode::ReadCh2} << false;
     }
     void replyIsDecodedOnlyWhenNoEarlierRequestCanOwnIt() {
         QFETCH(QString, firstAnswer);
         QFETCH(int, msBetween);
         QFETCH(bool, reopen);
-        QFETCH(QList<int>, followUps);
+        QFETCH(QList<RequestCode>, followUps);
         QFETCH(bool, decoded);
         const char* const reply253 = "00 03 02 00 FD 44 05";
         Rig rig;
         rig.Open();
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         if (firstAnswer == "early")
             rig.lib.Queue(HexBytes(reply253)); // still in the driver
         rig.Run(msBetween);
@@ -198,7 +202,7 @@ private slots:
             rig.Open();
             rig.cycle.LineOpened();
         }
-        for (const int code : followUps)
+        for (const RequestCode code : followUps)
             rig.Read(code);
         if (firstAnswer == "late") {
             rig.lib.Queue(HexBytes(reply253));
@@ -209,7 +213,8 @@ private slots:
         QCOMPARE(rig.view.Received().size(), firstAnswer == "late" ? 2 : 1);
         for (const FieldUpdate& update : rig.view.updates)
             QVERIFY(update.text != QStringLiteral("25.3"));
-        const Field last = followUps.back() == RequestCode::ReadCH1 ? Field::CH1 : Field::CH2;
+        const Field last = followUps.back() == RequestCode::ReadCh1 ? Field::Ch1Temperature
+                                                                    : Field::Ch2Temperature;
         QCOMPARE(rig.view.updates.back(),
                  (FieldUpdate{last, decoded ? QStringLiteral("25.8") : QStringLiteral(" ")}));
     }
@@ -217,7 +222,7 @@ private slots:
     void silentWhileAutoFindOwnsThePort() {
         Rig rig;
         rig.Open();
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         rig.cycle.PendingCmd = RequestCode::AutoDetect;
         rig.lib.Queue(HexBytes(kReply258));
         rig.Run(600);
@@ -243,22 +248,23 @@ private slots:
         rig.Open();
         rig.lib.Queue(HexBytes("84 18 00")); // the tail of some earlier burst
         rig.Run(msAfterStaleBytes);
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         // The reply trickles in a byte per poll, as at 300 baud.
         for (const char byte : HexBytes(kReply258))
             rig.lib.Queue(QByteArray(1, byte));
         rig.Run(1500);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
-        QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
+        QCOMPARE(rig.view.updates.back(),
+                 (FieldUpdate{Field::Ch1Temperature, QStringLiteral("25.8")}));
     }
 
     // The adapter hands back the request, then the module answers.
     void echoingAdapter_data() {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<std::int32_t>("code");
+        QTest::addColumn<RequestCode>("code");
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("read channel 1")
-            << "00 03 00 28 00 01" << RequestCode::ReadCH1 << HexBytes(kReply258);
+            << "00 03 00 28 00 01" << RequestCode::ReadCh1 << HexBytes(kReply258);
         // Identical to its request: only the second copy is the module's.
         QTest::newRow("write one register")
             << "00 06 01 F4 00 05" << RequestCode::Write << HexBytes("00 06 01 F4 00 05 08 16");
@@ -268,7 +274,7 @@ private slots:
     }
     void echoingAdapter() {
         QFETCH(QString, command);
-        QFETCH(std::int32_t, code);
+        QFETCH(RequestCode, code);
         QFETCH(QByteArray, answer);
         Rig rig;
         rig.Open();
@@ -279,8 +285,9 @@ private slots:
             rig.Read(code);
         rig.Run(600);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + HexText(answer)});
-        if (code == RequestCode::ReadCH1)
-            QCOMPARE(rig.view.updates.back(), (FieldUpdate{Field::CH1, QStringLiteral("25.8")}));
+        if (code == RequestCode::ReadCh1)
+            QCOMPARE(rig.view.updates.back(),
+                     (FieldUpdate{Field::Ch1Temperature, QStringLiteral("25.8")}));
     }
 
     // What comes back for a request: "copy" is the request itself, "copy+copy"
@@ -325,7 +332,7 @@ private slots:
             rig.lib.onWrite = [&](int, const QByteArray& frame) {
                 rig.lib.Queue(frame + HexBytes(kReply258));
             };
-            rig.Read(RequestCode::ReadCH1);
+            rig.Read(RequestCode::ReadCh1);
             rig.Run(600);
             QCOMPARE(rig.view.Received().size(), 1);
             rig.view.monitor.clear();
@@ -336,7 +343,7 @@ private slots:
                                                  : Framed(reply));
         };
         if (command.startsWith(QStringLiteral("00 03")))
-            rig.Read(RequestCode::ReadCH1);
+            rig.Read(RequestCode::ReadCh1);
         else
             rig.cycle.Write(command);
         rig.Run(600);
@@ -367,14 +374,14 @@ private slots:
         Rig rig;
         rig.Open();
         rig.lib.writeResult = 0; // nothing left within the write timeout
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         QVERIFY(rig.view.monitor.isEmpty());
         QVERIFY(rig.view.messages.isEmpty());
 
         // The adapter is pulled out: the write finds it gone and the port closed.
         rig.lib.writeResult.reset();
         rig.lib.gone = {1};
-        rig.Read(RequestCode::ReadCH1);
+        rig.Read(RequestCode::ReadCh1);
         QVERIFY(!rig.comm.PortOpen());
         QVERIFY(rig.view.monitor.isEmpty());
         QCOMPARE(rig.view.messages, QStringList{QStringLiteral("串口未打开!")});

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::array<std::int32_t, 14> kCodes{-1, 0, 2, 3, 6, 8, 9, 10, 20, 21, 28, 31, 32, 35};
+constexpr std::array<int, 14> kCodes{-1, 0, 2, 3, 6, 8, 9, 10, 20, 21, 28, 31, 32, 35};
 
 class RecordingView : public RequestCycleView {
 public:
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Rig rig;
     if (size < 1)
         return 0;
-    const std::int32_t code = kCodes[data[0] % kCodes.size()];
+    const auto code = static_cast<RequestCode>(kCodes[data[0] % kCodes.size()]);
     const ByteArray burst(data + 1, data + size);
 
     // A request starts from a clean line, as SendCommand makes it; bytes left

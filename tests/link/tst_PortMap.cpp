@@ -106,6 +106,12 @@ void TestPortMap::sourceFollowsSystemButNotEnvironment() {
     PortSource given = PortSource::Fixed(PortMap({"/x"}));
     given.Refresh(); // has no lister to call
     QCOMPARE(given.Map().Paths(), QStringList{"/x"});
+
+    // Neither a list nor a lister: no ports, and nothing to look at later.
+    PortSource none(std::nullopt, PortSource::Lister());
+    QVERIFY(none.Map().Paths().isEmpty());
+    none.Refresh();
+    QVERIFY(none.Map().Paths().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPortMap)

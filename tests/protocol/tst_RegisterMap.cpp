@@ -20,41 +20,41 @@ class TestRegisterMap : public QObject {
 
 private slots:
     void readRequests_data() {
-        QTest::addColumn<std::int32_t>("code");
+        QTest::addColumn<int>("code");
         QTest::addColumn<std::vector<Field>>("blanks");
         QTest::addColumn<int>("firstRegister");
         QTest::addColumn<int>("registerCount");
         QTest::addColumn<QString>("commandText");
 
         using F = Field;
-        const auto row = [](const char* name, std::int32_t code, std::vector<Field> blanks,
-                            int first, int count, const char* text) {
+        const auto row = [](const char* name, int code, std::vector<Field> blanks, int first,
+                            int count, const char* text) {
             QTest::newRow(name) << code << blanks << first << count << QString(text);
         };
-        row("CH1", 2, {F::CH1}, 0x28, 1, "00 03 00 28 00 01");
-        row("CH2", 3, {F::CH2}, 0x29, 1, "00 03 00 29 00 01");
-        row("both temps", 6, {F::CH1, F::CH2}, 0x28, 2, "00 03 00 28 00 02");
-        row("module temp", 8, {F::NtcTemp}, 0x05, 1, "00 03 00 05 00 01");
-        row("station", 9, {F::fhGPRSaddr}, 0x01, 1, "00 03 00 01 00 01");
+        row("CH1", 2, {F::Ch1Temperature}, 0x28, 1, "00 03 00 28 00 01");
+        row("CH2", 3, {F::Ch2Temperature}, 0x29, 1, "00 03 00 29 00 01");
+        row("both temps", 6, {F::Ch1Temperature, F::Ch2Temperature}, 0x28, 2, "00 03 00 28 00 02");
+        row("module temp", 8, {F::ModuleTemperature}, 0x05, 1, "00 03 00 05 00 01");
+        row("station", 9, {F::StationAddress}, 0x01, 1, "00 03 00 01 00 01");
         row("baud", 10, {}, 0x03, 1, "00 03 00 03 00 01");
-        row("offset CH1", 31, {F::just1}, 0x1F4, 1, "00 03 01 F4 00 01");
-        row("offset CH2", 32, {F::just2}, 0x1F5, 1, "00 03 01 F5 00 01");
-        row("both offsets", 35, {F::just1, F::just2}, 0x1F4, 2, "00 03 01 F4 00 02");
+        row("offset CH1", 31, {F::Ch1Offset}, 0x1F4, 1, "00 03 01 F4 00 01");
+        row("offset CH2", 32, {F::Ch2Offset}, 0x1F5, 1, "00 03 01 F5 00 01");
+        row("both offsets", 35, {F::Ch1Offset, F::Ch2Offset}, 0x1F4, 2, "00 03 01 F4 00 02");
         row("type CH1", 20, {}, 0x258, 1, "00 03 02 58 00 01");
         row("type CH2", 21, {}, 0x259, 1, "00 03 02 59 00 01");
         row("both types", 28, {}, 0x258, 2, "00 03 02 58 00 02");
     }
 
     void readRequests() {
-        QFETCH(std::int32_t, code);
+        QFETCH(int, code);
         QFETCH(std::vector<Field>, blanks);
         QFETCH(int, firstRegister);
         QFETCH(int, registerCount);
         QFETCH(QString, commandText);
 
-        const ReadRequest* request = FindReadRequest(code);
+        const ReadRequest* request = FindReadRequest(static_cast<RequestCode>(code));
         QVERIFY(request != nullptr);
-        QCOMPARE(request->code, code);
+        QCOMPARE(static_cast<int>(request->code), code);
         QVERIFY(request->blanks == blanks);
         QCOMPARE(request->firstRegister, firstRegister);
         QCOMPARE(request->registerCount, registerCount);
@@ -63,26 +63,27 @@ private slots:
     }
 
     void readListHasNoneMissingOrExtra() {
-        std::vector<std::int32_t> codes;
+        std::vector<int> codes;
         for (const ReadRequest& request : ReadRequests())
-            codes.push_back(request.code);
-        QCOMPARE(codes, (std::vector<std::int32_t>{2, 3, 6, 8, 9, 10, 31, 32, 35, 20, 21, 28}));
+            codes.push_back(static_cast<int>(request.code));
+        QCOMPARE(codes, (std::vector<int>{2, 3, 6, 8, 9, 10, 31, 32, 35, 20, 21, 28}));
     }
 
     void codesWithoutReadHaveNoRequest() {
-        for (const std::int32_t code : {RequestCode::AutoDetect, RequestCode::Write, 1, 7, 29, 36})
-            QVERIFY2(FindReadRequest(code) == nullptr, qPrintable(QString::number(code)));
+        for (const int code : {-1, 0, 1, 7, 29, 36})
+            QVERIFY2(FindReadRequest(static_cast<RequestCode>(code)) == nullptr,
+                     qPrintable(QString::number(code)));
     }
 
     void blankTextIsEmptyOnlyForModuleTemperature() {
-        QCOMPARE(BlankText(Field::NtcTemp), QString(""));
-        for (const Field field :
-             {Field::CH1, Field::CH2, Field::just1, Field::just2, Field::fhGPRSaddr})
+        QCOMPARE(BlankText(Field::ModuleTemperature), QString(""));
+        for (const Field field : {Field::Ch1Temperature, Field::Ch2Temperature, Field::Ch1Offset,
+                                  Field::Ch2Offset, Field::StationAddress})
             QCOMPARE(BlankText(field), QString(" "));
     }
 
     void readFrameCarriesCrc() {
-        QCOMPARE(Wire(FindReadRequest(RequestCode::ReadCH1)->commandText),
+        QCOMPARE(Wire(FindReadRequest(RequestCode::ReadCh1)->commandText),
                  QString("00 03 00 28 00 01 05 D3"));
     }
 

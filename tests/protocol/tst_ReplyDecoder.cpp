@@ -8,23 +8,23 @@ namespace {
 
 QString FieldName(Field field) {
     switch (field) {
-    case Field::CH1:
+    case Field::Ch1Temperature:
         return "CH1";
-    case Field::CH2:
+    case Field::Ch2Temperature:
         return "CH2";
-    case Field::NtcTemp:
+    case Field::ModuleTemperature:
         return "NtcTemp";
-    case Field::just1:
+    case Field::Ch1Offset:
         return "just1";
-    case Field::just2:
+    case Field::Ch2Offset:
         return "just2";
-    case Field::fhGPRSaddr:
+    case Field::StationAddress:
         return "fhGPRSaddr";
-    case Field::bt:
+    case Field::ModuleBaud:
         return "bt";
-    case Field::Array_type_CH1:
+    case Field::Ch1Type:
         return "Array_type_CH1";
-    case Field::Array_type_CH2:
+    case Field::Ch2Type:
         return "Array_type_CH2";
     }
     return "?";
@@ -47,12 +47,11 @@ class TestReplyDecoder : public QObject {
 
 private slots:
     void decode_data() {
-        QTest::addColumn<std::int32_t>("code");
+        QTest::addColumn<int>("code");
         QTest::addColumn<QString>("reply"); // without CRC
         QTest::addColumn<QString>("updates");
 
-        const auto row = [](const char* name, std::int32_t code, const char* reply,
-                            const char* updates) {
+        const auto row = [](const char* name, int code, const char* reply, const char* updates) {
             QTest::newRow(name) << code << QString(reply) << QString::fromUtf8(updates);
         };
         // Temperatures and offsets.
@@ -104,12 +103,12 @@ private slots:
     }
 
     void decode() {
-        QFETCH(std::int32_t, code);
+        QFETCH(int, code);
         QFETCH(QString, reply);
         QFETCH(QString, updates);
         const ByteArray bytes = ToBytes(Framed(reply));
         QVERIFY(CheckCRC(bytes, static_cast<int>(bytes.size())));
-        QCOMPARE(Describe(DecodeReply(code, bytes)), updates);
+        QCOMPARE(Describe(DecodeReply(static_cast<RequestCode>(code), bytes)), updates);
     }
 
     // The decoder takes the last two bytes as CRC, so data bytes are never
@@ -124,9 +123,9 @@ private slots:
             {0x00, 0x03, 0x04, 0x01, 0x02, 0xF8, 0x00, 0x00},
         };
         for (const ByteArray& reply : replies) {
-            for (const std::int32_t code : {2, 6, 9, 10, 20, 28, 35})
+            for (const int code : {2, 6, 9, 10, 20, 28, 35})
                 QVERIFY2(
-                    DecodeReply(code, reply).empty(),
+                    DecodeReply(static_cast<RequestCode>(code), reply).empty(),
                     qPrintable(QStringLiteral("code %1, %2").arg(code).arg(GetHEXString(reply))));
         }
     }
