@@ -213,3 +213,7 @@ QString cComm::DevicePath(int port) const {
 QString cComm::LastError() const {
     return library_.LastErrorText(PortState.Port);
 }
+
+int cComm::LineRate() const {
+    return PortState.PortOpen ? library_.sio_getbaud(PortState.Port) : 0;
+}

@@ -57,6 +57,8 @@ public:
     QString DevicePath(int port) const;
     // The serial layer's reason for the last failure on the current port.
     QString LastError() const;
+    // The open port's rate in bits per second; 0 with no port open.
+    int LineRate() const;
     // Whether the open port echoes what is sent; forgotten on open and close.
     EchoMemory& Echo() { return echo_; }
 
