@@ -77,6 +77,14 @@ bool ApplyWord(const QString& word, FaultSet& faults) {
         faults.floodBytesPerSecond = pace;
         return true;
     }
+    if (key == QLatin1String("exception")) {
+        bool ok = false;
+        const int code = value.toInt(&ok);
+        if (!ok || code < 1 || code > 0xFF)
+            return false;
+        faults.exceptionCode = code;
+        return true;
+    }
     if (key == QLatin1String("open-sensor")) {
         const auto open = Channels(value);
         if (!open)
@@ -121,6 +129,8 @@ QString DescribeFaults(const FaultSet& f) {
         words << QStringLiteral("adapter-echo");
     if (f.missWrite)
         words << QStringLiteral("miss-write");
+    if (f.exceptionCode)
+        words << QStringLiteral("exception=%1").arg(*f.exceptionCode);
     if (f.flood && f.floodBytesPerSecond)
         words << QStringLiteral("flood=%1").arg(*f.floodBytesPerSecond);
     else if (f.flood)
@@ -154,6 +164,7 @@ QString FaultSyntaxHelp() {
         "  adapter-echo      两线 RS-485 适配器不抑制回波: 线上听到的每个字节, 不论速率,\n"
         "                    都按线路速率立即原样送回; 模块照常应答\n"
         "  miss-write        听到写帧 (06, 10) 但不执行也不应答; 读照常应答\n"
+        "  exception=N       不执行任何请求, 一律以异常码 N (1 到 255) 应答\n"
         "  flood             以线路速率不停地发随机字节, 不应答, 直到清除\n"
         "  flood=N           同上, 但每秒 N 字节 (最多 1000000), 不受线路速率限制, 如虚拟线路\n"
         "  open-sensor=N     传感器断线: 1, 2, 1,2 或 none; 断线通道读数为 -2048\n"

@@ -21,6 +21,7 @@ struct FaultSet {
     bool unplug = false;                    // pty closed and link removed
     std::optional<int> splitGapMs;          // answer in two parts with this gap
     std::optional<int> delayMs;             // extra wait before answering
+    std::optional<int> exceptionCode;       // refuses every request with this code
     std::array<bool, 2> openSensor{false, false};
 
     bool operator==(const FaultSet&) const = default;

@@ -186,7 +186,14 @@ void SimRunner::Respond(const ByteArray& request, std::int64_t firstByteUs) {
         log_.Note(LogTag::Info, QStringLiteral("故障 miss-write: 写请求不执行, 不应答"));
         return;
     }
-    const ModuleAnswer answer = faults_.echo ? ModuleAnswer{request, {}} : model_.Answer(request);
+    ModuleAnswer answer;
+    if (faults_.echo)
+        answer.reply = request;
+    else if (faults_.exceptionCode)
+        answer.reply = ExceptionReply(request[0], request[1],
+                                      static_cast<std::uint8_t>(*faults_.exceptionCode));
+    else
+        answer = model_.Answer(request);
     if (answer.reply.empty())
         return;
     ByteArray wire = answer.reply;
