@@ -17,11 +17,20 @@ RequestCycle::RequestCycle(cComm& oComm, UiTimer& Timer1, RequestCycleView& view
 
 bool RequestCycle::Read(const ReadRequest& request, bool quiet) {
     PendingCmd = request.code;
+    BlankFields(request);
+    return SendCommand(request.commandText, quiet);
+}
+
+bool RequestCycle::ReadKeepingFields(const ReadRequest& request, bool quiet) {
+    PendingCmd = request.code;
+    return SendCommand(request.commandText, quiet);
+}
+
+void RequestCycle::BlankFields(const ReadRequest& request) {
     std::vector<FieldUpdate> blanks;
     for (const Field field : request.blanks)
         blanks.push_back({field, BlankText(field)});
     view_.ApplyFieldUpdates(blanks);
-    return SendCommand(request.commandText, quiet);
 }
 
 bool RequestCycle::Write(const QString& commandText, bool quiet) {

@@ -49,6 +49,11 @@ public:
     // A read: PendingCmd, blanks, then the request. A quiet request's frames
     // stay out of the monitor. True when the frame went out.
     bool Read(const ReadRequest& request, bool quiet = false);
+    // A read of continuous reading: its fields keep their values until the
+    // answer replaces them, so that they do not blink at every interval.
+    bool ReadKeepingFields(const ReadRequest& request, bool quiet);
+    // The text fields a read fills, blank: it got no usable answer.
+    void BlankFields(const ReadRequest& request);
     // A write: PendingCmd 0, then the command.
     bool Write(const QString& commandText, bool quiet = false);
 

@@ -63,7 +63,13 @@ void RequestQueue::Clear() {
 bool RequestQueue::SendNow(const QueuedRequest& request) {
     const bool quiet = request.poll && !ShowPollFrames;
     const ReadRequest* read = FindReadRequest(request.code);
-    const bool sent = read ? cycle_.Read(*read, quiet) : cycle_.Write(request.commandText, quiet);
+    bool sent = false;
+    if (!read)
+        sent = cycle_.Write(request.commandText, quiet);
+    else if (request.poll)
+        sent = cycle_.ReadKeepingFields(*read, quiet);
+    else
+        sent = cycle_.Read(*read, quiet);
     if (!sent)
         return false;
     onLine_ = request;
@@ -90,6 +96,12 @@ void RequestQueue::Finish(const LinkOutcome& outcome) {
     window_.SetEnabled(false);
     const QueuedRequest done = *onLine_;
     onLine_.reset();
+    // A poll kept the fields' values; none may stay that the line no longer backs.
+    const ReadRequest* read = FindReadRequest(done.code);
+    const bool usable =
+        outcome.kind == LinkOutcome::Kind::Normal || outcome.kind == LinkOutcome::Kind::SensorBreak;
+    if (done.poll && read && !usable)
+        cycle_.BlankFields(*read);
     emit Finished(done, outcome);
     SendNext();
 }

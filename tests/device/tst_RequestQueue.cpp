@@ -23,9 +23,13 @@ struct RecordingView : RequestCycleView {
 
     void AppendMonitor(const QString& text) override { monitor << text; }
     void ApplyFieldUpdates(const std::vector<FieldUpdate>& batch) override {
-        for (const FieldUpdate& update : batch)
+        for (const FieldUpdate& update : batch) {
             fields[update.field] = update.text;
+            if (update.field == Field::Ch2Temperature)
+                ch2Shown << update.text;
+        }
     }
+    QStringList ch2Shown; // every text channel 2's field was given
     void ShowMessage(const QString& text) override { messages << text; }
 };
 
@@ -219,6 +223,27 @@ private slots:
         QVERIFY(rig.view.monitor.isEmpty());
         poller.Stop();
         QVERIFY(!rig.interval.Enabled());
+    }
+
+    // Continuous reading keeps a field's value until the next answer
+    // replaces it, so the value does not blink; a read without a usable
+    // answer blanks it. A button's read blanks first, as ever.
+    void pollsKeepTheirFieldsUntilAnswered() {
+        Rig rig;
+        for (int i = 0; i < 2; ++i) {
+            rig.queue.Submit(Poll(RequestCode::ReadBothTemps));
+            rig.Run(600);
+        }
+        QCOMPARE(rig.view.ch2Shown, (QStringList{"26.8", "26.8"}));
+        rig.answering = false;
+        rig.queue.Submit(Poll(RequestCode::ReadBothTemps));
+        rig.Run(600);
+        rig.window.Fire();
+        QCOMPARE(rig.view.ch2Shown.mid(2), QStringList{" "});
+        rig.answering = true;
+        rig.queue.Submit(Button(RequestCode::ReadBothTemps));
+        rig.Run(600);
+        QCOMPARE(rig.view.ch2Shown.mid(3), (QStringList{" ", "26.8"}));
     }
 
     void pollerIntervalFitsARoundTrip_data() {
