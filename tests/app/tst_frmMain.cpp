@@ -671,14 +671,19 @@ private slots:
         QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("检测完成!"));
     }
 
-    // A module that misses a read, clicked again within a second: the same
-    // request is owed twice, so its answer fills the field.
+    // A module that misses a read, clicked again within a second: the second
+    // request waits until the first one's reply window has passed, and the
+    // answer fills the field.
     void sameReadClickedAgainIsDecoded() {
         Rig rig;
         rig.Open();
         rig.Click("Command8");
         rig.Run(500); // no answer
         rig.Click("Command8");
+        const QByteArray read = Framed("00 03 00 28 00 01");
+        QCOMPARE(rig.lib.written, read);
+        rig.window->timerReplyWindow.Fire();
+        QCOMPARE(rig.lib.written, read + read);
         rig.lib.Queue(Framed("00 03 02 01 02"));
         rig.Run(600);
         QCOMPARE(rig.Text("CH1")->text(), QStringLiteral("25.8"));
