@@ -39,8 +39,6 @@ LinkStatusFrame::LinkStatusFrame(QWidget* parent) : QGroupBox(parent) {
     chkShowPoll->setText(QStringLiteral("显示轮询帧"));
     cmdTrend = Place<QPushButton>(this, "cmdTrend", Twips(4680, 480, 1380, 555));
     cmdTrend->setText(QStringLiteral("温度曲线"));
-    // Off until the trend window is there to open.
-    cmdTrend->setEnabled(false);
 }
 
 void LinkStatusFrame::Show(const LinkStatus& status) {

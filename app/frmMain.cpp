@@ -8,11 +8,13 @@
 #include "MessageBox.h"
 #include "Place.h"
 #include "PortList.h"
+#include "PortMessages.h"
 #include "PortSettings.h"
 #include "SerialLibrary.h"
 #include "ThermocoupleTypes.h"
 #include "TickCounter.h"
 #include "TrafficMonitor.h"
+#include "TrendLink.h"
 #include "Twips.h"
 #include "WrittenValues.h"
 #include "cComm.h"
@@ -111,6 +113,7 @@ frmMain::frmMain(SerialLibrary& library, TickCounter& ticks, UiTimer::Mode timer
     : QWidget(parent), timerPCComm(timerMode), Timer1(timerMode), timerReplyWindow(timerMode),
       timerPoll(timerMode) {
     InstallFontSubstitutions();
+    trend_ = std::make_unique<TrendLink>(*this);
     BuildControls();
     Load(library, ticks);
 }
@@ -255,6 +258,7 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
         if (poller_->Running())
             StartPolling();
     });
+    connect(Frame8->cmdTrend, &QPushButton::clicked, this, &frmMain::ShowTrendWindow);
     connect(Frame8->chkShowPoll, &QCheckBox::toggled, this,
             [this](bool on) { queue_->ShowPollFrames = on; });
     connect(Command1, &QPushButton::clicked, this, [this] {
@@ -317,9 +321,7 @@ void frmMain::ReportDeniedPorts() {
         if (deniedReported_.contains(path))
             continue;
         deniedReported_.insert(path);
-        AppendMonitor(QStringLiteral("无权打开串口 %1: 请将当前用户加入 dialout 组"
-                                     "(sudo usermod -aG dialout $USER), 然后注销并重新登录")
-                          .arg(path));
+        AppendMonitor(NoPermissionMessage(path));
     }
 }
 
@@ -445,7 +447,7 @@ void frmMain::oComm_OnPortGone() {
         return;
     LineClosed();
     status_->Record({LinkOutcome::Kind::PortLost});
-    AppendMonitor(QStringLiteral("串口已断开: ") + oComm_->LastError());
+    AppendMonitor(PortLostMessage(oComm_->LastError()));
 }
 
 void frmMain::chkPoll_Toggled(bool on) {
@@ -584,6 +586,11 @@ void frmMain::ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) {
         else if (auto* list = qobject_cast<QComboBox*>(control))
             SelectPosition(list, update.listPosition); // bt's guard shows code 8 as "9600"
     }
+    trend_->TakeReadings(updates);
+}
+
+void frmMain::ShowTrendWindow() {
+    trend_->ShowWindow();
 }
 
 void frmMain::ShowMessage(const QString& text) {
@@ -624,6 +631,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::Unload() {
+    trend_->CloseWindow();
     if (!oComm_)
         return;
     oComm_->CloseComm();

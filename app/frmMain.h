@@ -24,6 +24,7 @@ class QPushButton;
 class SerialLibrary;
 class TickCounter;
 class TrafficMonitor;
+class TrendLink;
 class cComm;
 
 // The tool's working window: the port panel, the device frames, the traffic
@@ -49,6 +50,11 @@ public:
     bool AllowMonitor() const;
     // The port object, null once the window has unloaded.
     cComm* oComm() const { return oComm_.get(); }
+
+    // The trend window "温度曲线"; a second call brings it to the front.
+    // Every decoded reply's temperatures go into its model (Trend()).
+    Q_INVOKABLE void ShowTrendWindow();
+    TrendLink& Trend() const { return *trend_; }
 
     // What the port panel shows: the technician's port closed or open, or a
     // search holding the port (which leaves no port open for the technician).
@@ -126,6 +132,7 @@ private:
     std::unique_ptr<TrafficMonitor> monitor_;
     // Auto-find; holds the detection engine (oAC) while a search runs.
     std::unique_ptr<AutoFind> autoFind_;
+    std::unique_ptr<TrendLink> trend_;
     // A search runs: auto-find turned its button off at the start and has
     // not turned it on again.
     bool searching_ = false;

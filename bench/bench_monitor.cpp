@@ -1,6 +1,7 @@
 // The traffic monitor over a long session. First in the real window: the
 // time to append an entry early on against the time at the 100,000th, and
-// the memory each entry keeps (the log is never trimmed). Then the monitor
+// the memory each entry keeps (the log keeps 100,000 entries; beyond that
+// each append also drops the oldest, which a run past 100,000 times). Then the monitor
 // alone on a bare text box: the time per entry at growing log lengths, which
 // should stay flat.
 //   bench_monitor [entries] [entries per step of the bare box]
@@ -139,7 +140,7 @@ int main(int argc, char* argv[]) {
                   QStringLiteral("%1 B heap, %2 B resident")
                       .arg(heapPerEntry, 0, 'f', 0)
                       .arg(residentPerEntry, 0, 'f', 0),
-                  QStringLiteral("entry of ~30 characters; never trimmed"));
+                  QStringLiteral("entry of ~30 characters; the newest 100,000 kept"));
 
     BareBoxTable(batch);
     return 0;

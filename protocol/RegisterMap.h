@@ -35,6 +35,7 @@ namespace ModbusException {
 constexpr std::uint8_t kIllegalFunction = 0x01;
 constexpr std::uint8_t kIllegalAddress = 0x02;
 constexpr std::uint8_t kIllegalValue = 0x03;
+constexpr std::uint8_t kDeviceFailure = 0x04;
 } // namespace ModbusException
 
 // What the request cycle awaits an answer to (PendingCmd); a reply is

@@ -55,6 +55,8 @@ bool ApplyWord(const QString& word, FaultSet& faults) {
             faults.flood = true;
         else if (key == QLatin1String("unplug"))
             faults.unplug = true;
+        else if (key == QLatin1String("drift"))
+            faults.drift = true;
         else if (key == QLatin1String("none"))
             faults = {};
         else
@@ -83,6 +85,14 @@ bool ApplyWord(const QString& word, FaultSet& faults) {
         if (!ok || code < 1 || code > 0xFF)
             return false;
         faults.exceptionCode = code;
+        return true;
+    }
+    if (key == QLatin1String("refuse-write")) {
+        bool ok = false;
+        const uint reg = value.toUInt(&ok, 0); // 0x0258 or 600
+        if (!ok || reg > 0xFFFF)
+            return false;
+        faults.refuseWrite = static_cast<std::uint16_t>(reg);
         return true;
     }
     if (key == QLatin1String("open-sensor")) {
@@ -143,6 +153,10 @@ QString DescribeFaults(const FaultSet& f) {
             channels << QStringLiteral("2");
         words << QStringLiteral("open-sensor=") + channels.join(QLatin1Char(','));
     }
+    if (f.drift)
+        words << QStringLiteral("drift");
+    if (f.refuseWrite)
+        words << QStringLiteral("refuse-write=0x%1").arg(*f.refuseWrite, 4, 16, QLatin1Char('0'));
     if (f.unplug)
         words << QStringLiteral("unplug");
     return words.isEmpty() ? QStringLiteral("无") : words.join(QLatin1Char(' '));
@@ -168,6 +182,9 @@ QString FaultSyntaxHelp() {
         "  flood             以线路速率不停地发随机字节, 不应答, 直到清除\n"
         "  flood=N           同上, 但每秒 N 字节 (最多 1000000), 不受线路速率限制, 如虚拟线路\n"
         "  open-sensor=N     传感器断线: 1, 2, 1,2 或 none; 断线通道读数为 -2048\n"
+        "  drift             温度缓慢变化 (从此刻起): 通道1 以 5 分钟为周期在 ±3 度间起伏,\n"
+        "                    通道2 从低 4 度处升温并稳定下来, 模块温度在几分钟内升高 1 度\n"
+        "  refuse-write=REG  写寄存器 REG (如 0x0258) 时不执行, 以异常码 04 应答\n"
         "  unplug            拔掉: 关闭伪终端并删除链接; 清除后在同一路径重建新的伪终端\n"
         "  none              清除此前的所有故障词\n"
         "\n"

@@ -5,6 +5,7 @@
 #include "ThermocoupleTypes.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -92,6 +93,28 @@ int ModuleModel::Drifted(int index, int tenths) {
     return tenths + walk;
 }
 
+void ModuleModel::SetSlowDrift(bool on) {
+    if (!on)
+        slowDriftSinceMs_.reset();
+    else if (!slowDriftSinceMs_)
+        slowDriftSinceMs_ = nowMs_;
+}
+
+int ModuleModel::SlowDrift(int index) const {
+    if (!slowDriftSinceMs_)
+        return 0;
+    const double s = static_cast<double>(nowMs_ - *slowDriftSinceMs_) / 1000.0;
+    constexpr double kPi = 3.14159265358979323846;
+    switch (index) {
+    case 0: // swings ±3 degrees every 5 minutes
+        return static_cast<int>(std::lround(30 * std::sin(2 * kPi * s / 300)));
+    case 1: // comes up from 4 degrees below and settles
+        return static_cast<int>(std::lround(-40 * std::exp(-s / 45)));
+    default: // the board warms by a degree
+        return static_cast<int>(std::lround(10 * (1 - std::exp(-s / 300))));
+    }
+}
+
 std::optional<std::uint16_t> ModuleModel::ReadRegister(std::uint16_t address) {
     switch (address) {
     case ModuleIdentity::kRegModel:
@@ -106,14 +129,14 @@ std::optional<std::uint16_t> ModuleModel::ReadRegister(std::uint16_t address) {
         return static_cast<std::uint16_t>((state_.openSensor[0] ? 1U : 0U) |
                                           (state_.openSensor[1] ? 2U : 0U));
     case kModuleTemperature:
-        return AsWord(Drifted(2, state_.moduleTenths));
+        return AsWord(Drifted(2, state_.moduleTenths + SlowDrift(2)));
     case kChannel1Temperature:
     case kChannel2Temperature: {
         const int ch = address - kChannel1Temperature;
         const auto i = static_cast<std::size_t>(ch);
         if (state_.openSensor[i])
             return AsWord(kTemperatureError);
-        return AsWord(Drifted(ch, state_.sensorTenths[i] + state_.offsetTenths[i]));
+        return AsWord(Drifted(ch, state_.sensorTenths[i] + state_.offsetTenths[i] + SlowDrift(ch)));
     }
     case kChannel1Offset:
     case kChannel2Offset:

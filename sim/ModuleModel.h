@@ -51,6 +51,11 @@ public:
 
     void SetBaudCode(int code);
     void SetOpenSensor(int channel, bool open); // channel 0 or 1
+    // The module's clock, in milliseconds, for the slow drift.
+    void SetClock(std::int64_t nowMs) { nowMs_ = nowMs; }
+    // Temperatures that move slowly over minutes, from the clock's time now;
+    // a curve to watch on the tool's trend.
+    void SetSlowDrift(bool on);
     const ModuleState& State() const { return state_; }
     int LineRate() const;
 
@@ -62,11 +67,14 @@ private:
     std::uint8_t CheckWrite(std::uint16_t address, std::uint16_t value) const;
     void Store(std::uint16_t address, std::uint16_t value, ModuleAnswer& answer);
     int Drifted(int index, int tenths);
+    int SlowDrift(int index) const;
 
     ModuleState state_;
     bool drift_;
     std::array<int, 3> driftTenths_{0, 0, 0}; // channel 1, channel 2, module
     std::minstd_rand rng_;
+    std::int64_t nowMs_ = 0;
+    std::optional<std::int64_t> slowDriftSinceMs_;
 };
 
 // Reply frame of an exception: address, function | 80, code, CRC.

@@ -176,6 +176,17 @@ void SimRunner::Handle(const RtuFrameParser::Heard& heard) {
     Respond(heard.bytes, heard.firstByteUs);
 }
 
+bool SimRunner::WriteRefused(const ByteArray& request) const {
+    if (!faults_.refuseWrite || request.size() < 6)
+        return false;
+    const std::uint16_t first = WordAt(request, 2);
+    if (request[1] == ModbusFunction::kWriteRegister)
+        return first == *faults_.refuseWrite;
+    if (request[1] == ModbusFunction::kWriteRegisters)
+        return *faults_.refuseWrite >= first && *faults_.refuseWrite - first < WordAt(request, 4);
+    return false;
+}
+
 void SimRunner::Respond(const ByteArray& request, std::int64_t firstByteUs) {
     if (faults_.silent || faults_.flood) {
         log_.Note(LogTag::Info, faults_.silent ? QStringLiteral("故障 silent: 不执行, 不应答")
@@ -186,12 +197,15 @@ void SimRunner::Respond(const ByteArray& request, std::int64_t firstByteUs) {
         log_.Note(LogTag::Info, QStringLiteral("故障 miss-write: 写请求不执行, 不应答"));
         return;
     }
+    model_.SetClock(NowUs() / 1000);
     ModuleAnswer answer;
     if (faults_.echo)
         answer.reply = request;
     else if (faults_.exceptionCode)
         answer.reply = ExceptionReply(request[0], request[1],
                                       static_cast<std::uint8_t>(*faults_.exceptionCode));
+    else if (WriteRefused(request))
+        answer.reply = ExceptionReply(request[0], request[1], ModbusException::kDeviceFailure);
     else
         answer = model_.Answer(request);
     if (answer.reply.empty())
@@ -317,6 +331,8 @@ void SimRunner::ReadControl(bool force) {
 }
 
 void SimRunner::ApplyFaults(const FaultSet& next) {
+    model_.SetClock(NowUs() / 1000);
+    model_.SetSlowDrift(next.drift);
     model_.SetOpenSensor(0, next.openSensor[0]);
     model_.SetOpenSensor(1, next.openSensor[1]);
     if (next.unplug && link_.IsOpen()) {

@@ -32,6 +32,8 @@ private:
     void AdapterEcho(const ByteArray& bytes, std::optional<int> lineRate);
     void Handle(const RtuFrameParser::Heard& heard);
     void Respond(const ByteArray& request, std::int64_t firstByteUs);
+    // The fault refuse-write: a write that touches its register.
+    bool WriteRefused(const ByteArray& request) const;
     bool Transmit(const ByteArray& bytes, std::int64_t byteUs);
     void WriteNow(const std::uint8_t* data, std::size_t count);
     void Flood();

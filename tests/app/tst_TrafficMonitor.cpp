@@ -63,6 +63,41 @@ private slots:
         QVERIFY(box.verticalScrollBar()->value() > 0);
         QVERIFY(box.viewport()->rect().contains(box.cursorRect()));
     }
+
+    // The box keeps the newest entries, whole: an entry of several lines
+    // goes with all its lines, and the notice goes with the first entry.
+    void keepsTheNewestEntriesWhole() {
+        QPlainTextEdit box;
+        TrafficMonitor monitor(box, 3);
+        const QStringList entries{
+            QStringLiteral("发送: \r\n00 03 00 28 00 01 05 D3"),
+            QStringLiteral("接收: \r\n00 03 02 01 02 05 D5"),
+            QStringLiteral("检测完成!"),
+            QStringLiteral("三行\r\n第二\r\n第三"),
+            QStringLiteral("行内\r回车"), // a lone CR breaks the line in the box too
+        };
+        for (const QString& entry : entries.mid(0, 3))
+            monitor.AppendMonitor(entry);
+        QCOMPARE(Lines(box).first(), QStringLiteral("本软件不支持43000波特率"));
+        monitor.AppendMonitor(entries[3]);
+        QCOMPARE(monitor.Entries(), 3);
+        QCOMPARE(Lines(box), (QStringList{QStringLiteral("接收: "), "00 03 02 01 02 05 D5",
+                                          QStringLiteral("检测完成!"), QStringLiteral("三行"),
+                                          QStringLiteral("第二"), QStringLiteral("第三"), ""}));
+        monitor.AppendMonitor(entries[4]);
+        monitor.AppendMonitor(entries[2]);
+        QCOMPARE(Lines(box),
+                 (QStringList{QStringLiteral("三行"), QStringLiteral("第二"),
+                              QStringLiteral("第三"), QStringLiteral("行内"),
+                              QStringLiteral("回车"), QStringLiteral("检测完成!"), ""}));
+        // After CLR the first entry shares its line with the space; both go together.
+        monitor.Clear();
+        for (const QString& entry : entries)
+            monitor.AppendMonitor(entry);
+        QCOMPARE(monitor.Entries(), 3);
+        QCOMPARE(Lines(box).first(), QStringLiteral("检测完成!"));
+        QCOMPARE(Lines(box).size(), 1 + 3 + 2 + 1);
+    }
 };
 
 QTEST_MAIN(TestTrafficMonitor)

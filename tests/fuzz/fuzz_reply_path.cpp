@@ -1,10 +1,12 @@
 // Drives the whole reply path with random bursts under every request code:
 // the port object's poll gathers the bytes, the reply timer fetches them,
 // the request cycle checks and decodes them. A burst that fails its CRC must
-// leave no trace; one that passes is logged once.
+// leave no trace; one that passes is logged once. The reply length rule
+// that lets qx57ctl end a reply early sees the same bursts.
 #include "FakeSerialLibrary.h"
 #include "FrameCodec.h"
 #include "RegisterMap.h"
+#include "ReplyLength.h"
 #include "RequestCycle.h"
 #include "TestBytes.h"
 #include "UiTimer.h"
@@ -12,6 +14,7 @@
 #include "cComm.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +51,24 @@ struct Rig {
     }
 };
 
+// Whatever the rule takes as a whole answer is the start of the burst, as
+// long as its header says, with a good CRC; a burst that is exactly such a
+// frame is always taken.
+void CheckLengthRule(const ByteArray& burst) {
+    for (const std::uint8_t function : {0x03, 0x06, 0x10}) {
+        const ReplyLength length = AnswerLength(burst, function);
+        const auto whole = WholeAnswer(burst, function);
+        const bool known = length.state == ReplyLength::State::Known;
+        if (whole && (!known || whole->size() != static_cast<std::size_t>(length.bytes) ||
+                      !std::equal(whole->begin(), whole->end(), burst.begin()) ||
+                      !CheckCRC(*whole, length.bytes)))
+            std::abort();
+        if (!whole && known && burst.size() == static_cast<std::size_t>(length.bytes) &&
+            CheckCRC(burst, length.bytes))
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -78,10 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     rig.replyTimer.Fire();
 
-    const bool valid = code != -1 && !burst.empty() &&
+    const bool valid = code != RequestCode::AutoDetect && !burst.empty() &&
                        burst.size() <= static_cast<std::size_t>(cComm::kDataBuffSize) &&
                        CheckCRC(burst, static_cast<int>(burst.size()));
     if (rig.view.entries != (valid ? 1 : 0))
         std::abort();
+    CheckLengthRule(burst);
     return 0;
 }

@@ -24,12 +24,14 @@ EXPECTED_FILES = sorted(
     [
         "usr/bin/qx57",
         "usr/bin/qx57-sim",
+        "usr/bin/qx57ctl",
         DESKTOP,
         METAINFO,
         "usr/share/doc/qx57/copyright",
         "usr/share/icons/hicolor/scalable/apps/qx57.svg",
         "usr/share/man/man1/qx57.1.gz",
         "usr/share/man/man1/qx57-sim.1.gz",
+        "usr/share/man/man1/qx57ctl.1.gz",
     ]
     + [f"usr/share/icons/hicolor/{s}x{s}/apps/qx57.png" for s in ICON_SIDES]
 )
@@ -102,7 +104,7 @@ class Package(unittest.TestCase):
             for n in names
         )
         self.assertEqual(found, EXPECTED_FILES)
-        for program in ("usr/bin/qx57", "usr/bin/qx57-sim"):
+        for program in ("usr/bin/qx57", "usr/bin/qx57-sim", "usr/bin/qx57ctl"):
             self.assertTrue(os.access(self.path(program), os.X_OK), program)
 
         self.assertEqual(self.deb_name, f"qx57_{VERSION}_{self.arch}.deb")
@@ -149,7 +151,7 @@ class Package(unittest.TestCase):
         self.assertEqual(component.find("releases/release").get("version"), VERSION)
 
     def test_manual_pages_render(self):
-        for program in ("qx57", "qx57-sim"):
+        for program in ("qx57", "qx57-sim", "qx57ctl"):
             with self.subTest(program=program):
                 shown = run("man", "--warnings", "-l", self.path(f"usr/share/man/man1/{program}.1.gz"))
                 self.assertEqual(shown.returncode, 0, shown.stderr)
@@ -159,6 +161,12 @@ class Package(unittest.TestCase):
                 if program == "qx57":
                     self.assertIn("QX57_PORTS", shown.stdout)
                     self.assertIn("qx57/qx57.ini", shown.stdout)
+                elif program == "qx57ctl":
+                    # The exit status table, one row per code.
+                    for code, meaning in (("0", "success"), ("1", "refused"), ("2", "usage"),
+                                          ("3", "no answer"), ("4", "port error")):
+                        self.assertRegex(shown.stdout, rf"\n\s+{code}\s+[^\n]*{meaning}")
+                    self.assertIn("QX57_PORTS", shown.stdout)
                 else:
                     # Every option the program's own help lists is documented.
                     helped = run(SIM, "--help")

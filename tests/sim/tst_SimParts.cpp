@@ -114,6 +114,9 @@ private slots:
         QTest::newRow("flood pace out of range")
             << "flood=0 flood=1000001 flood=fast"
             << "无" << QStringList{"flood=0", "flood=1000001", "flood=fast"};
+        QTest::newRow("refused write, hex or decimal")
+            << "refuse-write=600 refuse-write=0x1F4 refuse-write=0x10000"
+            << "refuse-write=0x01f4" << QStringList{"refuse-write=0x10000"};
         QTest::newRow("unknown and malformed words")
             << "silent slient delay=-5 open-sensor=3"
             << "silent" << QStringList{"slient", "delay=-5", "open-sensor=3"};
@@ -239,6 +242,43 @@ private slots:
                 }
             }
         }
+    }
+
+    // The "drift" word: over minutes, channel 1 swings ±3 degrees, channel 2
+    // settles from 4 degrees below and the module warms by one; without it,
+    // time changes nothing.
+    void slowDriftMovesOverMinutes() {
+        ModuleState start;
+        start.sensorTenths = {250, 300};
+        start.moduleTenths = 300;
+        ModuleModel model(start, /*drift=*/false);
+        const auto read = [&model](std::uint16_t reg, std::int64_t ms) {
+            model.SetClock(ms);
+            return static_cast<std::int16_t>(*model.ReadRegister(reg));
+        };
+        const auto ch1 = RegisterMap::kChannel1Temperature;
+        const auto ch2 = RegisterMap::kChannel2Temperature;
+        const auto board = RegisterMap::kModuleTemperature;
+        QCOMPARE(read(ch1, 75'000), 250);
+        model.SetClock(1'000'000);
+        QVERIFY(ParseFaults(QStringLiteral("drift")).faults.drift);
+        model.SetSlowDrift(true);
+        model.SetSlowDrift(true); // still on: keeps its start
+        QCOMPARE(read(ch1, 1'000'000), 250);
+        QCOMPARE(read(ch1, 1'075'000), 280); // a quarter period
+        QCOMPARE(read(ch1, 1'225'000), 220);
+        QCOMPARE(read(ch2, 1'000'000), 260);
+        QCOMPARE(read(ch2, 1'600'000), 300);
+        QVERIFY(read(board, 1'150'000) > 300);
+        // Between two reads a second apart, never more than a few tenths.
+        for (std::int64_t ms = 1'000'000; ms < 1'600'000; ms += 1000)
+            for (const auto reg : {ch1, ch2, board})
+                QVERIFY(std::abs(read(reg, ms + 1000) - read(reg, ms)) <= 1);
+        model.SetSlowDrift(false);
+        QCOMPARE(read(ch1, 1'075'000), 250);
+        model.SetOpenSensor(0, true);
+        model.SetSlowDrift(true);
+        QCOMPARE(read(ch1, 1'200'000), RegisterMap::kTemperatureError);
     }
 };
 

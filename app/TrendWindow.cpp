@@ -1,0 +1,245 @@
+#include "TrendWindow.h"
+
+#include "Encodings.h"
+#include "Fonts.h"
+#include "MessageBox.h"
+#include "TrendCsv.h"
+#include "TrendPlot.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qreal kControlPt = 9;
+constexpr qreal kFramePt = 10.5;
+
+const QStringList kStatColumns{QStringLiteral("当前(℃)"), QStringLiteral("最小(℃)"),
+                               QStringLiteral("最大(℃)"), QStringLiteral("平均(℃)"),
+                               QStringLiteral("波动(℃)"), QStringLiteral("状态")};
+
+QString NoValue() {
+    return QStringLiteral("—");
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFont(SongTi(kControlPt));
+    return button;
+}
+
+QGroupBox* Frame(QWidget* parent, const QString& caption) {
+    auto* frame = new QGroupBox(caption, parent);
+    frame->setFont(SongTi(kFramePt));
+    return frame;
+}
+
+QString DefaultPath(const QString& suffix) {
+    return QDir::home().filePath(
+        QStringLiteral("温度曲线_%1.%2")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")), suffix));
+}
+
+} // namespace
+
+TrendWindow::TrendWindow(TrendModel& model, QWidget* parent)
+    : QWidget(parent, Qt::Window), model_(model), view_(model),
+      chooseFile_(
+          [](QWidget* owner, const QString& caption, const QString& path, const QString& filter) {
+              return QFileDialog::getSaveFileName(owner, caption, path, filter);
+          }) {
+    setObjectName(QStringLiteral("TrendWindow"));
+    setWindowTitle(QStringLiteral("温度曲线"));
+    setFont(SongTi(kControlPt));
+    BuildControls();
+    connect(&model_, &TrendModel::Changed, this, [this] {
+        // Replies come one after another; one refresh serves a burst of them.
+        if (refreshQueued_)
+            return;
+        refreshQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refreshQueued_ = false;
+            RefreshStatistics();
+        });
+    });
+    connect(&model_, &TrendModel::LegendChanged, this, &TrendWindow::RefreshStatistics);
+    RefreshStatistics();
+    resize(860, 600);
+}
+
+void TrendWindow::BuildControls() {
+    auto* controls = Frame(this, QStringLiteral("显示"));
+    auto* row = new QHBoxLayout(controls);
+    auto* spanLabel = new QLabel(QStringLiteral("时间范围:"), controls);
+    spanLabel->setFont(SongTi(kControlPt));
+    span_ = new QComboBox(controls);
+    span_->setObjectName(QStringLiteral("span"));
+    span_->setFont(SongTi(kControlPt));
+    span_->addItems(TrendSpanNames());
+    span_->setCurrentIndex(static_cast<int>(view_.Span()));
+    spanLabel->setBuddy(span_);
+    pause_ = Button(controls, "pause", QStringLiteral("暂停"));
+    pause_->setCheckable(true);
+    pause_->setToolTip(QStringLiteral("冻结画面, 读数照常记录"));
+    clear_ = Button(controls, "clear", QStringLiteral("清除"));
+    clear_->setToolTip(QStringLiteral("丢弃全部读数, 重新开始"));
+    saveData_ = Button(controls, "saveData", QStringLiteral("保存数据…"));
+    saveData_->setToolTip(QStringLiteral("全部读数存为 CSV 文件"));
+    savePicture_ = Button(controls, "savePicture", QStringLiteral("保存图片…"));
+    savePicture_->setToolTip(QStringLiteral("曲线存为 PNG 图片"));
+    row->addWidget(spanLabel);
+    row->addWidget(span_);
+    row->addSpacing(16);
+    row->addWidget(pause_);
+    row->addWidget(clear_);
+    row->addStretch(1);
+    row->addWidget(saveData_);
+    row->addWidget(savePicture_);
+
+    auto* curveFrame = Frame(this, QStringLiteral("温度(℃)"));
+    auto* curveLayout = new QVBoxLayout(curveFrame);
+    plot_ = new TrendPlot(model_, view_, curveFrame);
+    curveLayout->addWidget(plot_);
+
+    auto* statsFrame = Frame(this, QStringLiteral("统计 (可见范围)"));
+    auto* statsLayout = new QVBoxLayout(statsFrame);
+    stats_ = new QTableWidget(kTrendSeriesCount, static_cast<int>(kStatColumns.size()), statsFrame);
+    stats_->setObjectName(QStringLiteral("statistics"));
+    stats_->setFont(SongTi(kControlPt));
+    stats_->setHorizontalHeaderLabels(kStatColumns);
+    stats_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    stats_->setSelectionMode(QAbstractItemView::NoSelection);
+    stats_->setFocusPolicy(Qt::NoFocus);
+    stats_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    stats_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    stats_->verticalHeader()->setDefaultSectionSize(22);
+    stats_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stats_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stats_->setFixedHeight(stats_->horizontalHeader()->sizeHint().height() +
+                           kTrendSeriesCount * 22 + 4);
+    statsLayout->addWidget(stats_);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setFont(SongTi(kControlPt));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(controls);
+    layout->addWidget(curveFrame, 1);
+    layout->addWidget(statsFrame);
+    layout->addWidget(status_);
+
+    connect(span_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        view_.SetSpan(static_cast<TrendSpan>(index));
+        plot_->update();
+        RefreshStatistics();
+    });
+    connect(pause_, &QPushButton::toggled, this, [this](bool paused) {
+        view_.SetPaused(paused);
+        plot_->update();
+        RefreshStatistics();
+    });
+    connect(clear_, &QPushButton::clicked, this, [this] {
+        model_.Clear();
+        status_->clear();
+    });
+    connect(saveData_, &QPushButton::clicked, this, &TrendWindow::SaveData);
+    connect(savePicture_, &QPushButton::clicked, this, &TrendWindow::SavePicture);
+}
+
+void TrendWindow::RefreshStatistics() {
+    const auto degrees = [](int tenths) { return DecimalText(tenths); };
+    for (const TrendSeries s : kAllTrendSeries) {
+        const int row = SeriesIndex(s);
+        auto* header = new QTableWidgetItem(model_.LegendName(s));
+        header->setForeground(TrendPlot::SeriesColor(s));
+        stats_->setVerticalHeaderItem(row, header);
+        const SeriesStats st = view_.Stats(s);
+        const bool any = st.count > 0;
+        QString current = NoValue();
+        if (st.current)
+            current = *st.current == kSensorBreak ? QStringLiteral("错误") : degrees(*st.current);
+        QString state;
+        if (st.current)
+            state = st.stable ? QStringLiteral("稳定") : QStringLiteral("未稳定");
+        const QStringList cells{
+            current,
+            any ? degrees(st.minimum) : NoValue(),
+            any ? degrees(st.maximum) : NoValue(),
+            any ? QString::number(st.mean / 10.0, 'f', 2) : NoValue(),
+            any ? degrees(st.Spread()) : NoValue(),
+            state,
+        };
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            item->setTextAlignment(Qt::AlignCenter);
+            if (column == cells.size() - 1 && st.stable)
+                item->setForeground(QColor(0, 130, 60));
+            stats_->setItem(row, column, item);
+        }
+    }
+}
+
+QString TrendWindow::AskPath(const QString& caption, const QString& suffix, const QString& filter) {
+    QString path = chooseFile_(this, caption, DefaultPath(suffix), filter);
+    if (path.isEmpty())
+        return path;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += u'.' + suffix;
+    return path;
+}
+
+void TrendWindow::SaveFailed(const QString& what, const QString& path, const QString& why) {
+    status_->clear();
+    ShowMessage(QStringLiteral("%1失败, 文件未写入:\n%2\n\n原因: %3")
+                    .arg(what, QDir::toNativeSeparators(path), why),
+                MsgIcon::Critical, QStringLiteral("温度曲线"));
+}
+
+void TrendWindow::SaveData() {
+    const QString path = AskPath(QStringLiteral("保存数据"), QStringLiteral("csv"),
+                                 QStringLiteral("CSV 文件 (*.csv)"));
+    if (path.isEmpty())
+        return;
+    // A week of readings takes seconds to write.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString why = TrendCsv::Save(model_, path);
+    QApplication::restoreOverrideCursor();
+    if (!why.isEmpty())
+        return SaveFailed(QStringLiteral("保存数据"), path, why);
+    status_->setText(QStringLiteral("数据已保存: ") + QDir::toNativeSeparators(path));
+}
+
+void TrendWindow::SavePicture() {
+    const QString path = AskPath(QStringLiteral("保存图片"), QStringLiteral("png"),
+                                 QStringLiteral("PNG 图片 (*.png)"));
+    if (path.isEmpty())
+        return;
+    const QImage image = plot_->Image();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return SaveFailed(QStringLiteral("保存图片"), path, file.errorString());
+    if (!image.save(&file, "PNG")) {
+        const QString why = file.error() != QFileDevice::NoError ? file.errorString()
+                                                                 : QStringLiteral("PNG 编码失败");
+        file.cancelWriting();
+        return SaveFailed(QStringLiteral("保存图片"), path, why);
+    }
+    if (!file.commit())
+        return SaveFailed(QStringLiteral("保存图片"), path, file.errorString());
+    status_->setText(QStringLiteral("图片已保存: ") + QDir::toNativeSeparators(path));
+}

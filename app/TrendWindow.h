@@ -1,0 +1,55 @@
+#pragma once
+
+#include "TrendView.h"
+
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class TrendPlot;
+
+// "温度曲线": the trend of both channels and the module temperature in its
+// own non-modal window. A span to look at, the plot, statistics for what is
+// visible, and the record saved as CSV or the plot as PNG, each only when
+// the technician asks.
+class TrendWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Asks where to save: (parent, caption, suggested path, filter) -> path,
+    // empty when the technician cancels. QFileDialog unless tests replace it.
+    using FileChooser =
+        std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
+
+    TrendWindow(TrendModel& model, QWidget* parent = nullptr);
+
+    void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    const TrendView& View() const { return view_; }
+    TrendPlot* Plot() const { return plot_; }
+
+private:
+    void BuildControls();
+    void RefreshStatistics();
+    void SaveData();
+    void SavePicture();
+    // The chosen path with `suffix` added when it has none, or empty.
+    QString AskPath(const QString& caption, const QString& suffix, const QString& filter);
+    void SaveFailed(const QString& what, const QString& path, const QString& why);
+
+    TrendModel& model_;
+    TrendView view_;
+    FileChooser chooseFile_;
+    bool refreshQueued_ = false;
+
+    QComboBox* span_ = nullptr;
+    QPushButton* pause_ = nullptr;
+    QPushButton* clear_ = nullptr;
+    QPushButton* saveData_ = nullptr;
+    QPushButton* savePicture_ = nullptr;
+    TrendPlot* plot_ = nullptr;
+    QTableWidget* stats_ = nullptr;
+    QLabel* status_ = nullptr;
+};

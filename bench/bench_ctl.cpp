@@ -1,0 +1,94 @@
+// qx57ctl against a generic Modbus master, side by side in one run against
+// the same virtual module at 9600 baud: `qx57ctl read temps` and
+// `mbpoll -1` reading the same two registers (0x0028, 0x0029), each from
+// process start to exit, alternating, N runs each (default 30).
+//   bench_ctl [runs]
+// mbpoll is a Debian package (apt install mbpoll); without it only qx57ctl
+// is measured.
+
+#include "BenchSupport.h"
+#include "SimProcess.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kBaud = 9600;
+
+// Milliseconds from start to exit; -1 when the program failed.
+double TimeRun(const QString& program, const QStringList& args) {
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, args);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s%s\n", qPrintable(program),
+                     process.readAllStandardOutput().constData(),
+                     process.readAllStandardError().constData());
+        return -1;
+    }
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    bench::Environment environment;
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+
+    SimProcess sim(bench::SimArgs(kBaud));
+    if (!bench::StartSim(sim))
+        return 1;
+    const QString link = sim.LinkPath();
+    const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
+    if (mbpoll.isEmpty())
+        std::printf("mbpoll not found (apt install mbpoll): qx57ctl alone\n");
+
+    const QStringList ctlArgs{"--port", link, "--baud", QString::number(kBaud), "read", "temps"};
+    // Station 1 (mbpoll refuses address 0), RTU 9600 8N1, two holding
+    // registers from 0x0028 (PDU addressing), once.
+    const QStringList mbpollArgs{"-m", "rtu", "-a", "1",  "-b", QString::number(kBaud),
+                                 "-d", "8",   "-s", "1",  "-P", "none",
+                                 "-t", "4",   "-0", "-r", "40", "-c",
+                                 "2",  "-1",  link};
+    std::vector<double> ctl;
+    std::vector<double> generic;
+    for (int i = 0; i < runs; ++i) {
+        const double a = TimeRun(QStringLiteral(QX57CTL_BINARY), ctlArgs);
+        if (a < 0)
+            return 1;
+        ctl.push_back(a);
+        if (mbpoll.isEmpty())
+            continue;
+        const double b = TimeRun(mbpoll, mbpollArgs);
+        if (b < 0)
+            return 1;
+        generic.push_back(b);
+    }
+    // The floor: request (8 bytes) and answer (9 bytes) on the wire.
+    const double wire = bench::LineTimeMs(17, kBaud);
+    std::printf("qx57ctl read temps: median %.1f ms, p95 %.1f ms (%d runs)\n", bench::Median(ctl),
+                bench::Percentile(ctl, 95), runs);
+    if (!generic.empty())
+        std::printf("mbpoll -1, same registers: median %.1f ms, p95 %.1f ms\n",
+                    bench::Median(generic), bench::Percentile(generic, 95));
+    bench::Result(QStringLiteral("qx57ctl read temps, start to exit, median of %1").arg(runs),
+                  bench::Ms(bench::Median(ctl)),
+                  generic.empty()
+                      ? QStringLiteral("mbpoll not installed; wire time %1").arg(bench::Ms(wire))
+                      : QStringLiteral("mbpoll -1: %1 (no slower: %2); wire time %3")
+                            .arg(bench::Ms(bench::Median(generic)),
+                                 bench::Median(ctl) <= bench::Median(generic)
+                                     ? QStringLiteral("met")
+                                     : QStringLiteral("missed"),
+                                 bench::Ms(wire)));
+    return 0;
+}

@@ -1,0 +1,136 @@
+#include "CtlOptions.h"
+
+#include "BaudRates.h"
+
+#include <cmath>
+
+namespace {
+
+bool TakeValue(const QStringList& words, qsizetype& i, QString& value, QString& error) {
+    const QString& word = words[i];
+    const qsizetype eq = word.indexOf(u'=');
+    if (eq >= 0) {
+        value = word.mid(eq + 1);
+        return true;
+    }
+    if (i + 1 >= words.size()) {
+        error = QStringLiteral("选项 %1 缺少取值").arg(word);
+        return false;
+    }
+    value = words[++i];
+    return true;
+}
+
+// "-2" and "-0.5" are values (a negative offset), not options.
+bool IsNumber(const QString& word) {
+    bool number = false;
+    word.toDouble(&number);
+    return number;
+}
+
+} // namespace
+
+std::optional<CtlOptions> ParseCtlOptions(const QStringList& words, QString& error) {
+    CtlOptions options;
+    QStringList positional;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& word = words[i];
+        const QString name = word.section(u'=', 0, 0);
+        QString value;
+        if (word == QLatin1String("--")) {
+            positional << words.mid(i + 1);
+            break;
+        } else if (word == QLatin1String("-h") || word == QLatin1String("--help")) {
+            options.help = true;
+        } else if (word == QLatin1String("--version")) {
+            options.version = true;
+        } else if (word == QLatin1String("--json")) {
+            options.json = true;
+        } else if (word == QLatin1String("--trace")) {
+            options.trace = true;
+        } else if (word == QLatin1String("--each")) {
+            options.each = true;
+        } else if (word == QLatin1String("--csv")) {
+            options.csv = true;
+        } else if (name == QLatin1String("--port")) {
+            if (!TakeValue(words, i, options.port, error))
+                return std::nullopt;
+            if (options.port.isEmpty()) {
+                error = QStringLiteral("--port 不能为空");
+                return std::nullopt;
+            }
+        } else if (name == QLatin1String("--baud")) {
+            if (!TakeValue(words, i, value, error))
+                return std::nullopt;
+            bool ok = false;
+            options.baud = value.toInt(&ok);
+            if (!ok || !ModuleBaud::CodeOfRate(options.baud)) {
+                error = QStringLiteral("模块没有波特率 %1").arg(value);
+                return std::nullopt;
+            }
+        } else if (name == QLatin1String("--interval")) {
+            if (!TakeValue(words, i, value, error))
+                return std::nullopt;
+            bool ok = false;
+            const double seconds = value.toDouble(&ok);
+            if (!ok || !(seconds >= 0.1 && seconds <= 86400)) {
+                error = QStringLiteral("--interval 须在 0.1 到 86400 秒之间: %1").arg(value);
+                return std::nullopt;
+            }
+            options.intervalMs = static_cast<int>(std::lround(seconds * 1000));
+        } else if (word.startsWith(u'-') && word.size() > 1 && !IsNumber(word)) {
+            error = QStringLiteral("未知选项: %1").arg(word);
+            return std::nullopt;
+        } else {
+            positional << word;
+        }
+    }
+    if (!positional.isEmpty()) {
+        options.command = positional.takeFirst();
+        options.args = positional;
+    }
+    return options;
+}
+
+QString CtlHelp() {
+    return QStringLiteral(
+        "用法: qx57ctl [--port COMn|路径] [--baud 波特率] [--json] [--trace] 命令 ...\n"
+        "\n"
+        "在终端, 脚本或生产台上调试 QX57 双通道热电偶温度变送器.\n"
+        "\n"
+        "命令:\n"
+        "  read 项目            读取并显示. 项目: ch1, ch2, temps, module-temp, offsets,\n"
+        "                       types, station, baud, all\n"
+        "  set 项目 值          写入, 再读回核对. 项目: ch1-offset, ch2-offset (℃,\n"
+        "                       -3276.8~3276.7), ch1-type, ch2-type (K J R S T E B N),\n"
+        "                       station (0~65535), baud (模块的波特率, 不支持43000)\n"
+        "  find                 在 COM1~COM16 上以各波特率查找模块 (与窗口的自动查找相同);\n"
+        "                       进度写到标准错误\n"
+        "  apply 配置文件       按 INI 配置文件 [module] 节写入 type1, type2, offset1,\n"
+        "                       offset2, station, baud (波特率最后写), 全部读回核对\n"
+        "  apply 配置文件 --each\n"
+        "                       生产台: 逐个调试模块. 模块取下后, 下一个模块以 --baud\n"
+        "                       应答 (或按回车) 即开始; 每个模块输出一行, 结尾 OK 或 FAILED.\n"
+        "                       输入结束或 Ctrl+C 时停止\n"
+        "  watch [--interval 秒] [--csv]\n"
+        "                       持续读取两个通道和模块温度, 每次一行, 直到 Ctrl+C;\n"
+        "                       --csv 输出与窗口趋势导出相同的列\n"
+        "\n"
+        "选项:\n"
+        "  --port COMn|路径     串口: COM 编号 (与窗口相同, 可由 QX57_PORTS 指定) 或设备路径;\n"
+        "                       省略时使用唯一存在的串口\n"
+        "  --baud 波特率        串口波特率, 默认 9600\n"
+        "  --json               每个结果或读数输出一个 JSON 对象 (JSON Lines)\n"
+        "  --trace              把收发的每一帧以 \"发送:\" / \"接收:\" 十六进制行写到标准错误\n"
+        "  -h, --help           显示本帮助\n"
+        "  --version            显示版本\n"
+        "\n"
+        "退出状态:\n"
+        "  0  成功\n"
+        "  1  模块拒绝, 或核对不符\n"
+        "  2  用法错误\n"
+        "  3  模块无应答\n"
+        "  4  串口错误: 不存在, 被占用, 无权限 (附 dialout 提示), 或断开\n"
+        "\n"
+        "详见 man qx57ctl.\n");
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// qx57ctl's exit status, as its manual page lists it.
+namespace ExitCode {
+constexpr int kSuccess = 0;
+constexpr int kRefusedOrMismatch = 1; // the module refused, or a verification failed
+constexpr int kUsage = 2;
+constexpr int kNoAnswer = 3;
+constexpr int kPortError = 4; // missing, busy, no permission, or lost
+} // namespace ExitCode

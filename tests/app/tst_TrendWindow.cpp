@@ -1,0 +1,294 @@
+// The trend window "温度曲线" as a technician uses it, offscreen: readings
+// arrive as the main window's decoded replies, the technician picks a span,
+// pauses, clears, hovers and saves; a save that cannot be written says so.
+#include "Encodings.h"
+#include "MessageRecorder.h"
+#include "TrendLink.h"
+#include "TrendPlot.h"
+#include "TrendWindow.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr qint64 kT0 = 1'800'000'000'000;
+
+// The main window's side: a window to own the trend, and a clock the test sets.
+struct Rig {
+    QWidget owner;
+    qint64 now = kT0;
+    TrendLink link{owner, [this] { return now; }};
+    MessageRecorder messages;
+    QString chosenPath; // what the save dialog answers
+    QStringList asked;  // the captions it was opened with
+
+    Rig() {
+        link.ShowWindow();
+        Window().SetFileChooser(
+            [this](QWidget*, const QString& caption, const QString&, const QString&) {
+                asked << caption;
+                return chosenPath;
+            });
+        Window().resize(860, 600);
+        QVERIFY(QTest::qWaitForWindowExposed(&Window()));
+    }
+
+    TrendWindow& Window() { return *link.Window(); }
+    template <class W> W* Get(const char* name) {
+        W* widget = Window().findChild<W*>(QLatin1String(name));
+        if (!widget)
+            qFatal("no %s", name);
+        return widget;
+    }
+    void Click(const char* name) { QTest::mouseClick(Get<QPushButton>(name), Qt::LeftButton); }
+
+    // A reply of "读取所有" (both channels), `seconds` after the last.
+    void ReadBoth(const QString& ch1, const QString& ch2, qint64 afterMs = 1000) {
+        now += afterMs;
+        link.TakeReadings({{Field::Ch1Temperature, ch1}, {Field::Ch2Temperature, ch2}});
+    }
+    void ReadModule(const QString& text) { link.TakeReadings({{Field::ModuleTemperature, text}}); }
+
+    QString Cell(TrendSeries series, int column) {
+        QApplication::processEvents(); // the table refreshes once per burst
+        const QTableWidgetItem* item =
+            Get<QTableWidget>("statistics")->item(SeriesIndex(series), column);
+        return item ? item->text() : QStringLiteral("<none>");
+    }
+    QStringList Row(TrendSeries series) {
+        QStringList cells;
+        for (int column = 0; column < 6; ++column)
+            cells << Cell(series, column);
+        return cells;
+    }
+    QString RowName(TrendSeries series) {
+        return Get<QTableWidget>("statistics")->verticalHeaderItem(SeriesIndex(series))->text();
+    }
+    QImage Picture() { return Window().Plot()->Image(); }
+};
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A path no one can write: its folder is a regular file.
+QString UnwritablePath(const QTemporaryDir& dir, const QString& name) {
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    if (!plain.open(QIODevice::WriteOnly))
+        qFatal("cannot make the plain file");
+    return plain.fileName() + u'/' + name;
+}
+
+} // namespace
+
+class TestTrendWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void opensOnceAndComesToTheFront() {
+        Rig rig;
+        TrendWindow* first = rig.link.Window();
+        QCOMPARE(first->windowTitle(), QStringLiteral("温度曲线"));
+        QVERIFY(first->isWindow() && !first->isModal());
+        first->showMinimized();
+        rig.link.ShowWindow();
+        QCOMPARE(rig.link.Window(), first);
+        QVERIFY(first->isVisible() && !first->isMinimized());
+        QCOMPARE(rig.owner.findChildren<TrendWindow*>().size(), 1);
+        first->close();
+        rig.link.ShowWindow();
+        QVERIFY(first->isVisible());
+        QCOMPARE(rig.link.Window(), first);
+    }
+
+    void statisticsOfTheVisibleSpanAndStable() {
+        Rig rig;
+        QCOMPARE(rig.Row(TrendSeries::Ch1), (QStringList{"—", "—", "—", "—", "—", ""}));
+        // Channel 1 warms up 2 ℃ in the first minute of ten, then holds;
+        // channel 2 wobbles by 0.3 ℃ all along.
+        for (int s = 0; s < 600; ++s)
+            rig.ReadBoth(DecimalText(s < 60 ? 230 + s / 3 : 250),
+                         s % 2 ? QStringLiteral("30.3") : QStringLiteral("30"));
+        rig.now += 10;
+        rig.ReadModule(QStringLiteral("31.5"));
+        rig.Get<QComboBox>("span")->setCurrentIndex(int(TrendSpan::Everything));
+        const double ch1Mean = (60 * 230 + 3 * (19 * 20 / 2) + 540 * 250) / 600.0 / 10;
+        QCOMPARE(rig.Row(TrendSeries::Ch1),
+                 (QStringList{"25", "23", "25", QString::number(ch1Mean, 'f', 2), "2", "稳定"}));
+        QCOMPARE(rig.Row(TrendSeries::Ch2),
+                 (QStringList{"30.3", "30", "30.3", "30.15", "0.3", "未稳定"}));
+        QCOMPARE(rig.Row(TrendSeries::Module),
+                 (QStringList{"31.5", "31.5", "31.5", "31.50", "0", "未稳定"}));
+
+        // The last minute alone: channel 1 flat at 25.
+        rig.Get<QComboBox>("span")->setCurrentIndex(int(TrendSpan::Minutes1));
+        QCOMPARE(rig.Row(TrendSeries::Ch1), (QStringList{"25", "25", "25", "25.00", "0", "稳定"}));
+
+        rig.ReadBoth(QStringLiteral("错误"), QStringLiteral("30"));
+        QCOMPARE(rig.Row(TrendSeries::Ch1),
+                 (QStringList{"错误", "25", "25", "25.00", "0", "未稳定"}));
+
+        rig.link.TakeReadings({{Field::Ch1Type, QString(), 1}, {Field::Ch2Type, QString(), 6}});
+        QCOMPARE(rig.RowName(TrendSeries::Ch1), QStringLiteral("通道1 (J型)"));
+        QCOMPARE(rig.RowName(TrendSeries::Ch2), QStringLiteral("通道2 (B型)"));
+    }
+
+    void pauseFreezesThePictureWhileReadingsArrive() {
+        Rig rig;
+        for (int s = 0; s < 30; ++s)
+            rig.ReadBoth(QString::number(20 + s), QStringLiteral("30"));
+        rig.Click("pause");
+        const QImage frozen = rig.Picture();
+        const QString current = rig.Cell(TrendSeries::Ch1, 0);
+        for (int s = 0; s < 5; ++s)
+            rig.ReadBoth(QStringLiteral("99"), QStringLiteral("1"));
+        QCOMPARE(rig.Picture(), frozen);
+        QCOMPARE(rig.Cell(TrendSeries::Ch1, 0), current);
+        QCOMPARE(rig.link.Model().Series(TrendSeries::Ch1).Size(), 35);
+
+        rig.Click("pause");
+        QVERIFY(rig.Picture() != frozen);
+        QCOMPARE(rig.Cell(TrendSeries::Ch1, 0), QStringLiteral("99"));
+    }
+
+    void clearStartsAnew() {
+        Rig rig;
+        const QImage empty = rig.Picture();
+        rig.ReadBoth(QStringLiteral("25"), QStringLiteral("26"));
+        QVERIFY(rig.Picture() != empty);
+        rig.Click("clear");
+        QVERIFY(rig.link.Model().IsEmpty());
+        QCOMPARE(rig.Cell(TrendSeries::Ch2, 0), QStringLiteral("—"));
+        QCOMPARE(rig.Picture(), empty);
+    }
+
+    void breakIsAGapWithAMarkerNeverANumber() {
+        Rig rig;
+        rig.Get<QComboBox>("span")->setCurrentIndex(int(TrendSpan::Minutes1));
+        // 60 s of channel 2 only: 25 ℃, a break from 20 s to 29 s, 25 ℃ again,
+        // and 35 ℃ at the very start to keep 25 ℃ off the plot's edge.
+        rig.link.TakeReadings({{Field::Ch2Temperature, QStringLiteral("35")}});
+        for (int s = 1; s <= 60; ++s) {
+            rig.now += 1000;
+            const bool open = s >= 20 && s < 30;
+            rig.link.TakeReadings(
+                {{Field::Ch2Temperature, open ? QStringLiteral("错误") : QStringLiteral("25")}});
+        }
+        TrendPlot* plot = rig.Window().Plot();
+        const QImage image = rig.Picture();
+        const QColor ink = TrendPlot::SeriesColor(TrendSeries::Ch2);
+        auto inkAt = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                if (image.pixelColor(x, y + dy) == ink)
+                    return true;
+            return false;
+        };
+        // Find the row of 25 ℃ at 10 s, then walk it across the break.
+        const auto xAt = [&](double seconds) {
+            const int left = 56, right = plot->width() - 12; // the plot area's margins
+            return left + static_cast<int>((right - left) * seconds / 60.0);
+        };
+        int row = -1;
+        for (int y = 30; y < image.height() - 30 && row < 0; ++y)
+            if (image.pixelColor(xAt(10), y) == ink)
+                row = y;
+        QVERIFY(row > 0);
+        QVERIFY(inkAt(xAt(15), row));
+        QVERIFY(!inkAt(xAt(24), row)); // the gap
+        QVERIFY(!inkAt(xAt(27), row));
+        QVERIFY(inkAt(xAt(45), row));
+        // One marker where the curve stops: a cross, with ink off the row.
+        const auto crossAt = [&](int fromX, int toX) {
+            for (int x = fromX; x <= toX; ++x)
+                for (const int dy : {-4, -3, -2, 3, 4, 5})
+                    if (image.pixelColor(x, row + dy) == ink)
+                        return true;
+            return false;
+        };
+        QVERIFY(crossAt(xAt(19), xAt(21)));
+        QVERIFY(!crossAt(xAt(22), xAt(29)));
+        // Nothing of the break is drawn as a value: no ink far below the row.
+        bool below = false;
+        for (int y = row + 12; y < image.height() - 24 && !below; ++y)
+            for (int x = xAt(1); x < xAt(59) && !below; ++x)
+                below = image.pixelColor(x, y) == ink;
+        QVERIFY(!below);
+        QCOMPARE(rig.link.Model().Series(TrendSeries::Ch2).Size(), 61);
+    }
+
+    void hoverTellsTimeAndValues() {
+        Rig rig;
+        rig.Get<QComboBox>("span")->setCurrentIndex(int(TrendSpan::Minutes1));
+        for (int s = 0; s < 60; ++s)
+            rig.ReadBoth(s < 30 ? QStringLiteral("25.3") : QStringLiteral("错误"),
+                         QStringLiteral("-1.5"));
+        TrendPlot* plot = rig.Window().Plot();
+        const QString early = plot->TextAt(56 + (plot->width() - 68) / 4);
+        QVERIFY2(early.contains(QStringLiteral("通道1: 25.3 ℃")), qPrintable(early));
+        QVERIFY(early.contains(QStringLiteral("通道2: -1.5 ℃")));
+        QVERIFY(early.contains(QStringLiteral("模块温度: —")));
+        QVERIFY(early.contains(QDateTime::fromMSecsSinceEpoch(kT0).toString("yyyy-MM-dd")));
+        const QString late = plot->TextAt(plot->width() - 14);
+        QVERIFY2(late.contains(QStringLiteral("通道1: 错误")), qPrintable(late));
+        QCOMPARE(plot->TextAt(10), QString()); // over the axis labels
+        QTest::mouseMove(plot, QPoint(plot->width() / 2, plot->height() / 2));
+    }
+
+    void savesDataAndPicture() {
+        Rig rig;
+        QTemporaryDir dir;
+        rig.ReadBoth(QStringLiteral("25.3"), QStringLiteral("错误"));
+        rig.ReadModule(QStringLiteral("31.5"));
+        rig.chosenPath = dir.filePath(QStringLiteral("记录")); // no suffix typed
+        rig.Click("saveData");
+        const QString csv = rig.chosenPath + QStringLiteral(".csv");
+        const QList<QByteArray> lines = ReadAll(csv).split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith("\xEF\xBB\xBF" + QStringLiteral("时间,").toUtf8()));
+        QVERIFY(lines[1].endsWith(QStringLiteral(",25.3,错误,31.5\r").toUtf8()));
+        QVERIFY(rig.Get<QLabel>("status")->text().contains(QStringLiteral("记录.csv")));
+
+        rig.chosenPath = dir.filePath(QStringLiteral("曲线.png"));
+        rig.Click("savePicture");
+        const QImage png(rig.chosenPath, "PNG");
+        QCOMPARE(png.size(), rig.Window().Plot()->size());
+        QCOMPARE(rig.asked, (QStringList{QStringLiteral("保存数据"), QStringLiteral("保存图片")}));
+
+        rig.chosenPath.clear(); // cancelled
+        rig.Click("saveData");
+        QVERIFY(rig.messages.isEmpty());
+    }
+
+    void failedSaveSaysSoAndWritesNothing_data() {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("保存数据") << QByteArray("saveData") << QStringLiteral("t.csv");
+        QTest::newRow("保存图片") << QByteArray("savePicture") << QStringLiteral("t.png");
+    }
+    void failedSaveSaysSoAndWritesNothing() {
+        QFETCH(QByteArray, button);
+        QFETCH(QString, name);
+        Rig rig;
+        QTemporaryDir dir;
+        rig.ReadBoth(QStringLiteral("25.3"), QStringLiteral("26"));
+        rig.chosenPath = UnwritablePath(dir, name);
+        rig.Click(button.constData());
+        QCOMPARE(rig.messages.size(), 1);
+        const ShownMessage& shown = rig.messages.first();
+        QVERIFY2(shown.text.startsWith(QTest::currentDataTag() + QStringLiteral("失败")),
+                 qPrintable(shown.text));
+        QVERIFY(shown.text.contains(rig.chosenPath));
+        QCOMPARE(shown.icon, MsgIcon::Critical);
+        QVERIFY(!QFile::exists(rig.chosenPath));
+        QVERIFY(rig.Get<QLabel>("status")->text().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTrendWindow)
+#include "tst_TrendWindow.moc"

@@ -1,0 +1,539 @@
+// qx57ctl, the real binary, against the virtual module on a pseudo-terminal.
+#include "CtlRun.h"
+#include "LineSettings.h"
+#include "SimProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSerialPort>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kModule{"--no-drift", "--ch1", "25.8", "--ch2", "-3.5", "--module-temp", "31.5"};
+
+QJsonObject JsonLine(const QString& line) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        qWarning("not a JSON object: %s", qPrintable(line));
+    return doc.object();
+}
+
+QString WriteProfile(const QTemporaryDir& dir, const QString& body) {
+    const QString path = dir.filePath(QStringLiteral("profile.ini"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(body.toUtf8());
+    return path;
+}
+
+// The module on a path of the test's own that can be pointed at another
+// module: a bench where one module is taken off and the next put on.
+class Tray {
+public:
+    QString Path() const { return dir_.filePath(QStringLiteral("tray")); }
+    bool PlugIn(const SimProcess& sim) {
+        QFile::remove(Path());
+        return QFile::link(sim.LinkPath(), Path());
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+class TestCtlE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void readsInTheWindowsTerms_data();
+    void readsInTheWindowsTerms();
+    void readAllAsJsonLines();
+    void sensorBreakShowsAsError();
+    void setWritesAndReadsBack_data();
+    void setWritesAndReadsBack();
+    void setRefusesWhatTheWindowRefuses_data();
+    void setRefusesWhatTheWindowRefuses();
+    void setBaudSaysWhereTheModuleAnswers();
+    void exitCodes();
+    void noPermissionGivesTheDialoutHint();
+    void portLostMidCommand();
+    void fieldFaults_data();
+    void fieldFaults();
+    void writeThroughEchoingAdapter();
+    void applyWritesBaudLastAndVerifies();
+    void applyReportsEachMismatch();
+    void applyEachCommissionsModulesOneAfterAnother();
+    void watchWritesTheTrendColumns();
+    void findUsesTheWindowsSearch();
+    void portChoiceAndTrace();
+};
+
+void TestCtlE2E::readsInTheWindowsTerms_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("ch1") << "ch1" << QStringList{"通道1温度: 25.8 ℃"};
+    QTest::newRow("ch2") << "ch2" << QStringList{"通道2温度: -3.5 ℃"};
+    QTest::newRow("temps") << "temps" << QStringList{"通道1温度: 25.8 ℃", "通道2温度: -3.5 ℃"};
+    QTest::newRow("module-temp") << "module-temp" << QStringList{"模块温度: 31.5 ℃"};
+    QTest::newRow("offsets") << "offsets" << QStringList{"通道1偏移: 1.5 ℃", "通道2偏移: 0 ℃"};
+    QTest::newRow("types") << "types" << QStringList{"通道1类型: J", "通道2类型: N"};
+    QTest::newRow("station") << "station" << QStringList{"站地址: 12"};
+    QTest::newRow("baud") << "baud" << QStringList{"波特率: 19200"};
+}
+
+void TestCtlE2E::readsInTheWindowsTerms() {
+    QFETCH(QString, what);
+    QFETCH(QStringList, lines);
+    SimProcess sim(kModule + QStringList{"--offset1", "1.5", "--type1", "J", "--type2", "N",
+                                         "--station", "12", "--baud", "19200"});
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    // ch1 carries its offset: 25.8 + 1.5.
+    if (what == QLatin1String("ch1") || what == QLatin1String("temps"))
+        lines[0] = QStringLiteral("通道1温度: 27.3 ℃");
+    const CtlRun run = RunCtl({"--port", sim.LinkPath(), "--baud", "19200", "read", what});
+    QCOMPARE(run.exit, 0);
+    QCOMPARE(run.out, lines);
+}
+
+void TestCtlE2E::readAllAsJsonLines() {
+    SimProcess sim(kModule + QStringList{"--type2", "E", "--offset2", "-0.5"});
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    const CtlRun run = RunCtl({"--json", "--port", sim.LinkPath(), "read", "all"});
+    QCOMPARE(run.exit, 0);
+    QCOMPARE(run.out.size(), 1);
+    const QJsonObject all = JsonLine(run.out[0]);
+    QCOMPARE(all.value("ch1").toDouble(), 25.8);
+    QCOMPARE(all.value("ch2").toDouble(), -4.0); // with its offset
+    QCOMPARE(all.value("module_temp").toDouble(), 31.5);
+    QCOMPARE(all.value("ch1_offset").toDouble(), 0.0);
+    QCOMPARE(all.value("ch2_offset").toDouble(), -0.5);
+    QCOMPARE(all.value("ch1_type").toString(), "K");
+    QCOMPARE(all.value("ch2_type").toString(), "E");
+    QCOMPARE(all.value("station").toDouble(), 1.0);
+    QCOMPARE(all.value("baud").toDouble(), 9600.0);
+    QCOMPARE(all.size(), 9);
+}
+
+void TestCtlE2E::sensorBreakShowsAsError() {
+    SimProcess sim(kModule + QStringList{"--open-sensor", "2"});
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    const CtlRun text = RunCtl({"--port", sim.LinkPath(), "read", "temps"});
+    QCOMPARE(text.exit, 0);
+    QCOMPARE(text.out, (QStringList{"通道1温度: 25.8 ℃", "通道2温度: 错误"}));
+    const CtlRun json = RunCtl({"--port", sim.LinkPath(), "--json", "read", "ch2"});
+    QCOMPARE(json.exit, 0);
+    QVERIFY(JsonLine(json.out.value(0)).value("ch2").isNull());
+    QVERIFY(JsonLine(json.out.value(0)).contains("ch2"));
+}
+
+void TestCtlE2E::setWritesAndReadsBack_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("readWhat");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("readLine");
+    // The window's encodings: tenths rounded half to even, station rounded.
+    QTest::newRow("ch1 offset") << "ch1-offset"
+                                << "1.25"
+                                << "offsets"
+                                << "通道1偏移: 写入 1.2, 读回 1.2, 已生效"
+                                << "通道1偏移: 1.2 ℃";
+    QTest::newRow("ch2 offset, negative") << "ch2-offset"
+                                          << "-2"
+                                          << "offsets"
+                                          << "通道2偏移: 写入 -2, 读回 -2, 已生效"
+                                          << "通道2偏移: -2 ℃";
+    QTest::newRow("ch1 type, lower case") << "ch1-type"
+                                          << "j"
+                                          << "types"
+                                          << "通道1类型: 写入 J, 读回 J, 已生效"
+                                          << "通道1类型: J";
+    QTest::newRow("ch2 type") << "ch2-type"
+                              << "B"
+                              << "types"
+                              << "通道2类型: 写入 B, 读回 B, 已生效"
+                              << "通道2类型: B";
+    QTest::newRow("station") << "station"
+                             << "2.5"
+                             << "station"
+                             << "站地址: 写入 2, 读回 2, 已生效"
+                             << "站地址: 2";
+}
+
+void TestCtlE2E::setWritesAndReadsBack() {
+    QFETCH(QString, what);
+    QFETCH(QString, value);
+    QFETCH(QString, readWhat);
+    QFETCH(QString, line);
+    QFETCH(QString, readLine);
+    SimProcess sim(kModule);
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    const CtlRun set = RunCtl({"--port", sim.LinkPath(), "set", what, value});
+    QCOMPARE(set.exit, 0);
+    QCOMPARE(set.out, QStringList{line});
+    const CtlRun read = RunCtl({"--port", sim.LinkPath(), "read", readWhat});
+    QCOMPARE(read.exit, 0);
+    QVERIFY2(read.out.contains(readLine), qPrintable(read.Text()));
+}
+
+void TestCtlE2E::setRefusesWhatTheWindowRefuses_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("offset not a number") << QStringList{"ch1-offset", "1,5"} << "请输入有效数值!";
+    QTest::newRow("offset beyond 16 bits")
+        << QStringList{"ch2-offset", "3276.8"} << "请输入有效数值!";
+    QTest::newRow("station negative") << QStringList{"station", "-1"} << "请输入有效数值!";
+    QTest::newRow("station beyond 16 bits") << QStringList{"station", "65536"} << "请输入有效数值!";
+    QTest::newRow("type not in the list") << QStringList{"ch1-type", "X"} << "请先选择";
+    QTest::newRow("rate not in the list") << QStringList{"baud", "14400"} << "请先选择";
+    QTest::newRow("43000") << QStringList{"baud", "43000"} << "不支持43000";
+}
+
+void TestCtlE2E::setRefusesWhatTheWindowRefuses() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    SimProcess sim(kModule);
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    const CtlRun run = RunCtl(QStringList{"--port", sim.LinkPath(), "set"} + args);
+    QCOMPARE(run.exit, 2);
+    QCOMPARE(run.err.value(0), message);
+    // Nothing went out.
+    QCOMPARE(sim.WaitForLine(QStringLiteral("收到 "), 300), -1);
+}
+
+void TestCtlE2E::setBaudSaysWhereTheModuleAnswers() {
+    SimProcess sim(kModule);
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    const CtlRun set = RunCtl({"--port", sim.LinkPath(), "--json", "set", "baud", "19200"});
+    QCOMPARE(set.exit, 0);
+    const QJsonObject result = JsonLine(set.out.value(0));
+    QCOMPARE(result.value("answers_at").toInt(), 19200);
+    QCOMPARE(result.value("took").toBool(), true);
+    QCOMPARE(RunCtl({"--port", sim.LinkPath(), "--baud", "19200", "read", "baud"}).out,
+             QStringList{"波特率: 19200"});
+    // Back, told in text.
+    const CtlRun back =
+        RunCtl({"--port", sim.LinkPath(), "--baud", "19200", "set", "baud", "9600"});
+    QCOMPARE(back.exit, 0);
+    QCOMPARE(back.out.value(1), "模块现在以波特率 9600 应答");
+}
+
+void TestCtlE2E::exitCodes() {
+    SimProcess sim(kModule);
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    const QString port = sim.LinkPath();
+    QTemporaryDir dir;
+
+    QCOMPARE(RunCtl({"--port", port, "read", "ch1"}).exit, 0);
+    // 2: usage
+    for (const QStringList& args :
+         {QStringList{"--port", port}, QStringList{"--port", port, "fetch"},
+          QStringList{"--port", port, "read", "ch3"}, QStringList{"--port", port, "read"},
+          QStringList{"--bogus", "read", "ch1"}, QStringList{"--baud", "1234", "read", "ch1"},
+          QStringList{"--port", port, "set", "speed", "1"},
+          QStringList{"--port", port, "apply", dir.filePath("none.ini")},
+          QStringList{"--port", port, "read", "ch1", "--each"}}) {
+        const CtlRun run = RunCtl(args);
+        QVERIFY2(run.exit == 2, qPrintable(args.join(' ') + ": " + run.Text()));
+        QVERIFY(!run.err.isEmpty());
+    }
+    // 1: the module refuses
+    QVERIFY2(sim.SetFaults("refuse-write=0x01F4"), qPrintable(sim.ErrorString()));
+    CtlRun run = RunCtl({"--port", port, "set", "ch1-offset", "1"});
+    QCOMPARE(run.exit, 1);
+    QCOMPARE(run.err.value(0), "模块拒绝写入通道1偏移 (异常码 4)");
+    // 4 before anything is sent: a rate the module has but this port
+    // cannot run at would leave the module out of reach.
+    if (LineSettings::GetBaudCode(56000) < 0) {
+        run = RunCtl({"--port", port, "set", "baud", "56000"});
+        QCOMPARE(run.exit, 4);
+        QCOMPARE(run.err.value(0), "串口不支持波特率 56000, 未写入");
+        QCOMPARE(RunCtl({"--port", port, "read", "baud"}).out, QStringList{"波特率: 9600"});
+    }
+    // 3: no answer
+    QVERIFY2(sim.SetFaults("silent"), qPrintable(sim.ErrorString()));
+    run = RunCtl({"--port", port, "read", "temps"});
+    QCOMPARE(run.exit, 3);
+    QVERIFY2(run.err.value(0).startsWith("通讯超时"), qPrintable(run.Text()));
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(sim.SetFaults(""), qPrintable(sim.ErrorString()));
+    // 4: missing, busy
+    run = RunCtl({"--port", dir.filePath("ttyUSB9"), "read", "ch1"});
+    QCOMPARE(run.exit, 4);
+    QCOMPARE(run.err.value(0), "串口 " + dir.filePath("ttyUSB9") + " 不存在");
+    QCOMPARE(RunCtl({"--port", "COM3", "read", "ch1"}, port).exit, 4);
+    QSerialPort holder(port);
+    QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+    run = RunCtl({"--port", port, "read", "ch1"});
+    QCOMPARE(run.exit, 4);
+    QVERIFY2(run.err.value(0).contains(port), qPrintable(run.Text()));
+}
+
+void TestCtlE2E::noPermissionGivesTheDialoutHint() {
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("needs root and setpriv to run qx57ctl as a user outside dialout");
+    SimProcess sim(kModule);
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    // The pseudo-terminal itself (root's, mode 0620) and a copy of the
+    // program where nobody may run it.
+    const QString device = QFileInfo(sim.LinkPath()).canonicalFilePath();
+    QTemporaryDir dir(QDir::tempPath() + "/qx57ctl-XXXXXX");
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther);
+    const QString program = dir.filePath("qx57ctl");
+    QVERIFY(QFile::copy(CtlProgram(), program));
+    QProcess run;
+    run.setProcessEnvironment(CtlEnvironment({}));
+    run.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", program, "--port",
+                          device, "read", "ch1"});
+    QVERIFY(run.waitForFinished(20000));
+    QCOMPARE(run.exitCode(), 4);
+    QCOMPARE(
+        Lines(run.readAllStandardError()).value(0),
+        "无权打开串口 " + device +
+            ": 请将当前用户加入 dialout 组(sudo usermod -aG dialout $USER), 然后注销并重新登录");
+}
+
+void TestCtlE2E::portLostMidCommand() {
+    SimProcess sim(kModule);
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    QProcess watch;
+    watch.setProcessEnvironment(CtlEnvironment({}));
+    watch.start(CtlProgram(), {"--port", sim.LinkPath(), "watch", "--interval", "0.2"});
+    QVERIFY(watch.waitForReadyRead(10000));
+    QVERIFY2(sim.SetFaults("unplug"), qPrintable(sim.ErrorString()));
+    QVERIFY(watch.waitForFinished(10000));
+    QCOMPARE(watch.exitCode(), 4);
+    QVERIFY(QString::fromUtf8(watch.readAllStandardError()).contains("串口已断开"));
+}
+
+void TestCtlE2E::fieldFaults_data() {
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QStringList>("lines");
+    const QStringList temps{"通道1温度: 25.8 ℃", "通道2温度: -3.5 ℃"};
+    QTest::newRow("echoing adapter") << "adapter-echo" << 0 << temps;
+    QTest::newRow("split within the gap") << "split=40" << 0 << temps;
+    // Past the silence rule: the length rule waits for the rest.
+    QTest::newRow("split beyond the gap") << "split=250" << 0 << temps;
+    QTest::newRow("late, within the answer window") << "delay=500" << 0 << temps;
+    QTest::newRow("too late") << "delay=1500" << 3 << QStringList{};
+    QTest::newRow("bad CRC") << "bad-crc" << 3 << QStringList{};
+    QTest::newRow("garbage around") << "garbage" << 3 << QStringList{};
+    QTest::newRow("request sent back") << "echo" << 3 << QStringList{};
+    QTest::newRow("flood") << "flood" << 3 << QStringList{};
+}
+
+void TestCtlE2E::fieldFaults() {
+    QFETCH(QString, faults);
+    QFETCH(int, exit);
+    QFETCH(QStringList, lines);
+    SimProcess sim(kModule + QStringList{"--fault", faults});
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    const CtlRun run = RunCtl({"--port", sim.LinkPath(), "read", "temps"});
+    QCOMPARE(run.exit, exit);
+    QCOMPARE(run.out, lines);
+    if (faults == QLatin1String("flood"))
+        return;
+    // The next request works once the fault is gone, whatever came late.
+    QVERIFY2(sim.SetFaults(""), qPrintable(sim.ErrorString()));
+    const CtlRun next = RunCtl({"--port", sim.LinkPath(), "read", "module-temp"});
+    QCOMPARE(next.exit, 0);
+    QCOMPARE(next.out, QStringList{"模块温度: 31.5 ℃"});
+}
+
+void TestCtlE2E::writeThroughEchoingAdapter() {
+    // A write of one register is answered with its own copy, after the
+    // adapter's copy: both look the same.
+    SimProcess sim(kModule + QStringList{"--fault", "adapter-echo"});
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    CtlRun run = RunCtl({"--port", sim.LinkPath(), "set", "ch2-offset", "0.7"});
+    QCOMPARE(run.exit, 0);
+    QCOMPARE(run.out, QStringList{"通道2偏移: 写入 0.7, 读回 0.7, 已生效"});
+    // A refusal behind the adapter's copy is still a refusal.
+    QVERIFY2(sim.SetFaults("adapter-echo refuse-write=0x01F5"), qPrintable(sim.ErrorString()));
+    run = RunCtl({"--port", sim.LinkPath(), "set", "ch2-offset", "0.9"});
+    QCOMPARE(run.exit, 1);
+}
+
+void TestCtlE2E::applyWritesBaudLastAndVerifies() {
+    SimProcess sim(kModule);
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    QTemporaryDir dir;
+    const QString profile = WriteProfile(
+        dir, "[module]\nbaud=19200\ntype1=J\ntype2=T\noffset1=-1.5\noffset2=0.3\nstation=7\n");
+    const CtlRun run = RunCtl({"--port", sim.LinkPath(), "apply", profile});
+    QCOMPARE(run.exit, 0);
+    QCOMPARE(run.out, QStringList{"通道1类型=J 通道2类型=T 通道1偏移=-1.5 通道2偏移=0.3 站地址=7 "
+                                  "波特率=19200 OK"});
+    // The rate went last: every other write was heard at 9600.
+    const QStringList log = sim.OutputLines();
+    const int baud = sim.WaitForLine("波特率改为 19200");
+    QVERIFY(baud >= 0);
+    for (int i = baud + 1; i < log.size(); ++i)
+        QVERIFY2(!log[i].contains("写"), qPrintable(log[i]));
+    // Any key may be left out.
+    const CtlRun one = RunCtl({"--port", sim.LinkPath(), "--baud", "19200", "--json", "apply",
+                               WriteProfile(dir, "[module]\ntype2=K\n")});
+    QCOMPARE(one.exit, 0);
+    QCOMPARE(JsonLine(one.out.value(0)).value("values").toObject().value("ch2_type").toString(),
+             "K");
+}
+
+void TestCtlE2E::applyReportsEachMismatch() {
+    SimProcess sim(kModule + QStringList{"--fault", "refuse-write=0x0258"});
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    QTemporaryDir dir;
+    const QString profile = WriteProfile(dir, "[module]\ntype1=J\noffset1=2\n");
+    const CtlRun run = RunCtl({"--port", sim.LinkPath(), "apply", profile});
+    QCOMPARE(run.exit, 1);
+    QCOMPARE(run.out.value(0), "不符: 通道1类型 应为 J, 读回 K (模块拒绝写入)");
+    QVERIFY2(run.out.value(1).endsWith("FAILED"), qPrintable(run.Text()));
+    QVERIFY(run.out.value(1).contains("通道1偏移=2 "));
+    const CtlRun json = RunCtl({"--port", sim.LinkPath(), "--json", "apply", profile});
+    QCOMPARE(json.exit, 1);
+    const QJsonObject result = JsonLine(json.out.value(0));
+    QCOMPARE(result.value("ok").toBool(true), false);
+    const QJsonObject mismatch = result.value("mismatches").toArray().at(0).toObject();
+    QCOMPARE(mismatch.value("key").toString(), "ch1_type");
+    QCOMPARE(mismatch.value("read_back").toString(), "K");
+    // A profile value the window would refuse stops it before anything is sent.
+    const CtlRun refused =
+        RunCtl({"--port", sim.LinkPath(), "apply", WriteProfile(dir, "[module]\noffset2=x\n")});
+    QCOMPARE(refused.exit, 2);
+    QVERIFY(refused.err.value(0).endsWith("请输入有效数值!"));
+}
+
+void TestCtlE2E::applyEachCommissionsModulesOneAfterAnother() {
+    QTemporaryDir dir;
+    const QString profile = WriteProfile(dir, "[module]\ntype1=S\nstation=3\n");
+    Tray tray;
+    auto first = std::make_unique<SimProcess>(kModule);
+    QVERIFY2(first->Start(), qPrintable(first->ErrorString()));
+    QVERIFY(tray.PlugIn(*first));
+
+    QProcess bench;
+    bench.setProcessEnvironment(CtlEnvironment({}));
+    bench.start(CtlProgram(), {"--port", tray.Path(), "apply", profile, "--each"});
+    QVERIFY(bench.waitForStarted());
+    QByteArray out;
+    const auto waitLines = [&](int count) {
+        QDeadlineTimer deadline(20000);
+        while (Lines(out).size() < count && !deadline.hasExpired()) {
+            bench.waitForReadyRead(100);
+            out += bench.readAllStandardOutput();
+        }
+        return Lines(out).size() >= count;
+    };
+    QVERIFY2(waitLines(1), qPrintable(bench.readAllStandardError()));
+    QVERIFY2(Lines(out)[0].startsWith("模块 1: 通道1类型=S"), qPrintable(Lines(out)[0]));
+    QVERIFY(Lines(out)[0].endsWith(" OK"));
+
+    // Taken off; the next module, which refuses the type, put on.
+    first.reset();
+    QTest::qWait(800);
+    SimProcess second(kModule + QStringList{"--fault", "refuse-write=0x0258"});
+    QVERIFY2(second.Start(), qPrintable(second.ErrorString()));
+    QVERIFY(tray.PlugIn(second));
+    QVERIFY2(waitLines(2), qPrintable(bench.readAllStandardError()));
+    QVERIFY2(Lines(out)[1].startsWith("模块 2: 通道1类型=K"), qPrintable(Lines(out)[1]));
+    QVERIFY(Lines(out)[1].endsWith(" FAILED"));
+
+    // Enter commissions the module in place again; the end of input stops.
+    second.SetFaults("");
+    bench.write("\n");
+    QVERIFY2(waitLines(3), qPrintable(bench.readAllStandardError()));
+    QVERIFY(Lines(out)[2].startsWith("模块 3: 通道1类型=S"));
+    bench.closeWriteChannel();
+    QVERIFY(bench.waitForFinished(10000));
+    QCOMPARE(bench.exitCode(), 1); // one module failed
+}
+
+void TestCtlE2E::watchWritesTheTrendColumns() {
+    SimProcess sim(kModule + QStringList{"--open-sensor", "1"});
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    for (const bool json : {false, true}) {
+        QProcess watch;
+        watch.setProcessEnvironment(CtlEnvironment({}));
+        QStringList args{"--port", sim.LinkPath(), "watch", "--interval", "0.3"};
+        args << (json ? "--json" : "--csv");
+        watch.start(CtlProgram(), args);
+        QByteArray out;
+        QDeadlineTimer deadline(10000);
+        while (Lines(out).size() < 3 && !deadline.hasExpired()) {
+            watch.waitForReadyRead(100);
+            out += watch.readAllStandardOutput();
+        }
+        ::kill(static_cast<pid_t>(watch.processId()), SIGINT);
+        QVERIFY(watch.waitForFinished(5000));
+        QCOMPARE(watch.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(watch.exitCode(), 0);
+        const QStringList lines = Lines(out + watch.readAllStandardOutput());
+        QVERIFY(lines.size() >= 3);
+        if (json) {
+            const QJsonObject reading = JsonLine(lines[1]);
+            QVERIFY(reading.value("ch1").isNull());
+            QCOMPARE(reading.value("ch2").toDouble(), -3.5);
+            QCOMPARE(reading.value("module_temp").toDouble(), 31.5);
+            QVERIFY(QDateTime::fromString(reading.value("time").toString(), Qt::ISODateWithMs)
+                        .isValid());
+            continue;
+        }
+        QCOMPARE(lines[0], "时间,通道1(℃),通道2(℃),模块温度(℃)");
+        const QStringList cells = lines[1].split(',');
+        QCOMPARE(cells.mid(1), (QStringList{"错误", "-3.5", "31.5"}));
+        QVERIFY(QDateTime::fromString(cells[0], Qt::ISODateWithMs).isValid());
+        QVERIFY(cells[0].contains('.'));
+    }
+}
+
+void TestCtlE2E::findUsesTheWindowsSearch() {
+    SimProcess sim(kModule + QStringList{"--baud", "4800"});
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    QTemporaryDir dir;
+    const QString ports = dir.filePath("none") + "," + sim.LinkPath();
+    const CtlRun found = RunCtl({"find"}, ports, 60000);
+    QCOMPARE(found.exit, 0);
+    QCOMPARE(found.out, QStringList{"找到模块: COM2 (" + sim.LinkPath() + "), 波特率 4800"});
+    QVERIFY(found.err.contains("开始检测: COM-2, 波特率 = 300"));
+    const CtlRun json = RunCtl({"--json", "find"}, ports, 60000);
+    QCOMPARE(JsonLine(json.out.value(0)).value("baud").toInt(), 4800);
+    QCOMPARE(JsonLine(json.out.value(0)).value("port").toString(), "COM2");
+
+    const CtlRun none = RunCtl({"find"}, dir.filePath("none"), 60000);
+    QCOMPARE(none.exit, 3);
+    QVERIFY(none.out.isEmpty());
+}
+
+void TestCtlE2E::portChoiceAndTrace() {
+    SimProcess sim(kModule);
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    QTemporaryDir dir;
+    // The one port present is taken; COM numbers come from QX57_PORTS.
+    const QString ports = dir.filePath("gone") + "," + sim.LinkPath();
+    CtlRun run = RunCtl({"--trace", "read", "ch1"}, ports);
+    QCOMPARE(run.exit, 0);
+    QCOMPARE(run.err, (QStringList{"发送: 00 03 00 28 00 01 05 D3", "接收: 00 03 02 01 02 05 D5"}));
+    QCOMPARE(RunCtl({"--port", "com2", "read", "ch1"}, ports).out,
+             QStringList{"通道1温度: 25.8 ℃"});
+    SimProcess other(kModule);
+    QVERIFY2(other.Start(), qPrintable(other.ErrorString()));
+    run = RunCtl({"read", "ch1"}, sim.LinkPath() + "," + other.LinkPath());
+    QCOMPARE(run.exit, 2);
+    run = RunCtl({"read", "ch1"}, dir.filePath("gone"));
+    QCOMPARE(run.exit, 4);
+}
+
+QTEST_GUILESS_MAIN(TestCtlE2E)
+#include "tst_CtlE2E.moc"

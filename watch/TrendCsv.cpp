@@ -1,0 +1,126 @@
+#include "TrendCsv.h"
+
+#include "Encodings.h"
+
+#include <QDateTime>
+#include <QSaveFile>
+#include <limits>
+
+namespace {
+
+// Rows go out in pieces of about this size.
+constexpr qsizetype kWriteChunk = 64 * 1024;
+
+// Local time for a run of rows in order: the date, hours and minutes of a
+// minute are worked out once, as local offsets are whole minutes.
+class LocalTimes {
+public:
+    QString Text(qint64 timeMs) {
+        const qint64 minute = FloorDiv(timeMs, 60'000);
+        if (minute != minute_) {
+            minute_ = minute;
+            prefix_ = QDateTime::fromMSecsSinceEpoch(minute * 60'000)
+                          .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:"));
+        }
+        const qint64 withinMinute = timeMs - minute * 60'000;
+        return prefix_ + QStringLiteral("%1.%2")
+                             .arg(withinMinute / 1000, 2, 10, QLatin1Char('0'))
+                             .arg(withinMinute % 1000, 3, 10, QLatin1Char('0'));
+    }
+
+private:
+    static qint64 FloorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && (a < 0)); }
+
+    qint64 minute_ = std::numeric_limits<qint64>::min();
+    QString prefix_;
+};
+
+// Why a file could not be written; never empty, since empty means success.
+QString Why(const QFileDevice& file) {
+    return file.errorString().isEmpty() ? QStringLiteral("无法写入文件") : file.errorString();
+}
+
+QString RowWith(LocalTimes& times, qint64 timeMs, const TrendCsv::RowCells& cells) {
+    QString row = times.Text(timeMs);
+    for (const auto& cell : cells)
+        row += u',' + TrendCsv::Cell(cell);
+    return row;
+}
+
+} // namespace
+
+namespace TrendCsv {
+
+QByteArray Bom() {
+    return QByteArrayLiteral("\xEF\xBB\xBF");
+}
+
+QString Header() {
+    return QStringLiteral("时间,通道1(℃),通道2(℃),模块温度(℃)");
+}
+
+QString Cell(std::optional<std::int16_t> tenths) {
+    if (!tenths)
+        return QString();
+    if (*tenths == kSensorBreak)
+        return QStringLiteral("错误");
+    return DecimalText(*tenths);
+}
+
+QString LocalTimeText(qint64 timeMs) {
+    LocalTimes times;
+    return times.Text(timeMs);
+}
+
+QString Row(qint64 timeMs, const RowCells& cells) {
+    LocalTimes times;
+    return RowWith(times, timeMs, cells);
+}
+
+bool Write(const TrendModel& model, QIODevice& out) {
+    QByteArray pending = Bom() + Header().toUtf8() + "\r\n";
+    std::array<qsizetype, kTrendSeriesCount> next{0, 0, 0};
+    LocalTimes times;
+    for (;;) {
+        // The earliest moment among the series' next readings forms a row.
+        std::optional<qint64> moment;
+        for (const TrendSeries s : kAllTrendSeries) {
+            const ReadingSeries& series = model.Series(s);
+            const qsizetype i = next[static_cast<std::size_t>(SeriesIndex(s))];
+            if (i < series.Size() && (!moment || series.At(i).timeMs < *moment))
+                moment = series.At(i).timeMs;
+        }
+        if (!moment)
+            break;
+        RowCells cells;
+        for (const TrendSeries s : kAllTrendSeries) {
+            const ReadingSeries& series = model.Series(s);
+            qsizetype& i = next[static_cast<std::size_t>(SeriesIndex(s))];
+            if (i < series.Size() && series.At(i).timeMs == *moment)
+                cells[static_cast<std::size_t>(SeriesIndex(s))] = series.At(i++).tenths;
+        }
+        pending += RowWith(times, *moment, cells).toUtf8() + "\r\n";
+        if (pending.size() >= kWriteChunk) {
+            if (out.write(pending) != pending.size())
+                return false;
+            pending.clear();
+        }
+    }
+    return out.write(pending) == pending.size();
+}
+
+QString Save(const TrendModel& model, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Why(file);
+    if (!Write(model, file)) {
+        const QString why = Why(file);
+        file.cancelWriting();
+        return why;
+    }
+    if (!file.commit())
+        return Why(file);
+    return QString();
+}
+
+} // namespace TrendCsv
