@@ -5,7 +5,9 @@
 #include "Encodings.h"
 #include "Fonts.h"
 #include "KeyboardAccess.h"
+#include "LinkStatusFrame.h"
 #include "MessageBox.h"
+#include "Place.h"
 #include "PortList.h"
 #include "PortMessages.h"
 #include "PortSettings.h"
@@ -19,6 +21,7 @@
 #include "WrittenValues.h"
 #include "cComm.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -37,14 +40,6 @@ const QString kChoose = QStringLiteral("请选择");
 const QString kNoBaud = QStringLiteral("不支持43000");
 const QString kOffsetRange = QStringLiteral("设置范围为(-12.8~12.7)");
 const QString kFrameRange = QStringLiteral("(-12.8-12.7)");
-
-template <class W> W* Place(QWidget* parent, const char* name, const QRect& geometry, qreal pt) {
-    auto* widget = new W(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(geometry);
-    widget->setFont(SongTi(pt));
-    return widget;
-}
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption,
                     const QRect& geometry, qreal pt = kWindowPt) {
@@ -117,7 +112,8 @@ void NothingChosen() {
 
 frmMain::frmMain(SerialLibrary& library, TickCounter& ticks, UiTimer::Mode timerMode,
                  QWidget* parent)
-    : QWidget(parent), timerPCComm(timerMode), Timer1(timerMode) {
+    : QWidget(parent), timerPCComm(timerMode), Timer1(timerMode), timerReplyWindow(timerMode),
+      timerPoll(timerMode) {
     InstallFontSubstitutions();
     trend_ = std::make_unique<TrendLink>(*this);
     BuildControls();
@@ -215,6 +211,9 @@ void frmMain::BuildControls() {
     NtcTemp = TextBox(Frame6, "NtcTemp", QStringLiteral("1"), Twips(240, 360, 1695, 375));
     Command25 = Button(Frame6, "Command25", QStringLiteral("读取"), Twips(2160, 360, 855, 375));
 
+    // In the empty area right of the port panel.
+    Frame8 = new LinkStatusFrame(this);
+
     // Overlaps the monitor's top right corner and lies above it.
     Command23 = Button(this, "Command23", QStringLiteral("CLR"), Twips(9405, 4815, 825, 330));
     Command23->raise();
@@ -234,6 +233,9 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
     cycle_ = std::make_unique<RequestCycle>(*oComm_, Timer1, *this, ticks);
     cycle_->AllowMonitor = true;
     oComm_->InitObject(&timerPCComm);
+    status_ = std::make_unique<LinkStatus>();
+    queue_ = std::make_unique<RequestQueue>(*cycle_, timerReplyWindow);
+    poller_ = std::make_unique<Poller>(*queue_, timerPoll, ticks);
     autoFind_ = std::make_unique<AutoFind>(*this, *oComm_, Timer1);
 
     SetButtonState();
@@ -244,6 +246,22 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
     connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
     connect(oComm_.get(), &cComm::OnPortGone, this, &frmMain::oComm_OnPortGone);
     connect(cycle_.get(), &RequestCycle::WriteConfirmed, this, &frmMain::cycle_WriteConfirmed);
+    connect(queue_.get(), &RequestQueue::Sent, status_.get(), &LinkStatus::Sent);
+    connect(queue_.get(), &RequestQueue::Finished, status_.get(),
+            [this](const QueuedRequest&, const LinkOutcome& outcome) { status_->Record(outcome); });
+    connect(status_.get(), &LinkStatus::Changed, this, [this] { Frame8->Show(*status_); });
+    connect(poller_.get(), &Poller::RunningChanged, this, [this](bool running) {
+        const QSignalBlocker quiet(Frame8->chkPoll);
+        Frame8->chkPoll->setChecked(running);
+    });
+    connect(Frame8->chkPoll, &QCheckBox::toggled, this, &frmMain::chkPoll_Toggled);
+    connect(Frame8->cboInterval, &QComboBox::currentIndexChanged, this, [this] {
+        if (poller_->Running())
+            StartPolling();
+    });
+    connect(Frame8->cmdTrend, &QPushButton::clicked, this, &frmMain::ShowTrendWindow);
+    connect(Frame8->chkShowPoll, &QCheckBox::toggled, this,
+            [this](bool on) { queue_->ShowPollFrames = on; });
     connect(Command1, &QPushButton::clicked, this, [this] {
         if (autoFind_)
             autoFind_->Command1_Click();
@@ -337,7 +355,7 @@ void frmMain::WireDeviceButtons() {
     for (const auto& [button, code] : reads) {
         const ReadRequest* request = FindReadRequest(code);
         Q_ASSERT(request);
-        onClick(button, [this, request] { cycle_->Read(*request); });
+        onClick(button, [this, request] { Submit(request->code, request->commandText); });
     }
     onClick(Command21, [this] { Command21_Click(); });
     onClick(Command6, [this] { Command6_Click(); });
@@ -367,6 +385,8 @@ void frmMain::SetButtonState() {
     // Auto-find is off while a port is open and while it runs, not after an
     // "打开" that failed.
     Command1->setEnabled(state == PortPanelState::Closed);
+    // Continuous reading needs the technician's port.
+    Frame8->chkPoll->setEnabled(open);
 }
 
 void frmMain::cmdOpenPort_Click() {
@@ -378,9 +398,13 @@ void frmMain::cmdOpenPort_Click() {
     OpenChosenPort();
 }
 
-bool frmMain::OpenChosenPort() {
+bool frmMain::OpenChosenPort(bool fresh) {
     if (ComboPort->currentIndex() < 0)
         return false;
+    if (fresh) {
+        LineClosed();
+        status_->Opened();
+    }
     const int port = ComboPort->currentData().toInt();
     const int baudrate = Combt->currentData().toInt();
     // 43000 has no line setting: the port stays closed, silently. A port
@@ -402,11 +426,13 @@ void frmMain::cycle_WriteConfirmed(const ByteArray& request) {
     const std::optional<int> rate = code ? ModuleBaud::RateOfCode(*code) : std::nullopt;
     if (!rate || !oComm_->PortOpen())
         return;
-    // The module now listens at the new rate only: follow it, or it is cut off.
+    // The module now listens at the new rate only: follow it, or it is cut
+    // off. Continuous reading and the requests waiting go on at that rate.
     oComm_->CloseComm();
     SelectBaudrate(*rate);
-    if (OpenChosenPort())
+    if (OpenChosenPort(false))
         return AppendMonitor(QStringLiteral("已按新波特率 %1 重新打开串口").arg(*rate));
+    LineClosed();
     const QString reason = oComm_->LastError();
     AppendMonitor(QStringLiteral("无法按新波特率 %1 重新打开串口").arg(*rate) +
                   (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
@@ -416,7 +442,13 @@ void frmMain::cmdClosePort_Click() {
     if (!oComm_)
         return;
     oComm_->CloseComm();
+    LineClosed();
     SetButtonState();
+}
+
+void frmMain::LineClosed() {
+    poller_->Stop();
+    queue_->Clear();
 }
 
 void frmMain::oComm_OnPortGone() {
@@ -424,7 +456,39 @@ void frmMain::oComm_OnPortGone() {
     // A search meets this as a trial that failed, and goes on.
     if (autoFind_ && autoFind_->Running())
         return;
+    LineClosed();
+    status_->Record({LinkOutcome::Kind::PortLost});
     AppendMonitor(PortLostMessage(oComm_->LastError()));
+}
+
+void frmMain::chkPoll_Toggled(bool on) {
+    if (!on)
+        return poller_->Stop();
+    if (PortState() != PortPanelState::Open) {
+        const QSignalBlocker quiet(Frame8->chkPoll);
+        Frame8->chkPoll->setChecked(false);
+        return cycle_->TellPortClosed();
+    }
+    StartPolling();
+}
+
+void frmMain::StartPolling() {
+    const int wanted = Frame8->IntervalS();
+    const int rate = oComm_->LineRate();
+    const int used = poller_->Start(wanted, rate);
+    if (used == wanted)
+        return;
+    AppendMonitor(QStringLiteral("间隔 %1 s 短于 %2 波特下的一次往返 (约 %3 ms), 改用 %4 s")
+                      .arg(wanted)
+                      .arg(rate)
+                      .arg(Poller::RoundTripMs(rate))
+                      .arg(used));
+    const QSignalBlocker quiet(Frame8->cboInterval);
+    Frame8->SelectInterval(used);
+}
+
+void frmMain::Submit(RequestCode code, const QString& commandText) {
+    queue_->Submit({code, commandText, false});
 }
 
 void frmMain::GuardBaudList() {
@@ -444,13 +508,13 @@ void frmMain::Command21_Click() {
     const std::optional<std::uint16_t> address = EncodeStation(fhGPRSaddr->text());
     if (!address)
         return InvalidNumber();
-    cycle_->Write(WriteStationCommand(*address));
+    Submit(RequestCode::Write, WriteStationCommand(*address));
 }
 
 void frmMain::Command6_Click() {
     if (bt->currentIndex() < 0)
         return NothingChosen();
-    cycle_->Write(WriteBaudCommand(bt->currentIndex()));
+    Submit(RequestCode::Write, WriteBaudCommand(bt->currentIndex()));
 }
 
 void frmMain::WriteOffset(int channel) {
@@ -458,7 +522,7 @@ void frmMain::WriteOffset(int channel) {
         EncodeOffset((channel == 1 ? just1 : just2)->text());
     if (!tenths)
         return InvalidNumber();
-    cycle_->Write(WriteOffsetCommand(channel, *tenths));
+    Submit(RequestCode::Write, WriteOffsetCommand(channel, *tenths));
 }
 
 void frmMain::Command19_Click() {
@@ -466,14 +530,14 @@ void frmMain::Command19_Click() {
     const std::optional<std::uint16_t> ch2 = EncodeOffset(just2->text());
     if (!ch1 || !ch2)
         return InvalidNumber();
-    cycle_->Write(WriteBothOffsetsCommand(*ch1, *ch2));
+    Submit(RequestCode::Write, WriteBothOffsetsCommand(*ch1, *ch2));
 }
 
 void frmMain::WriteType(int channel) {
     const int type = TypePosition(channel == 1 ? Array_type_CH1 : Array_type_CH2);
     if (type < 0)
         return NothingChosen();
-    cycle_->Write(WriteTypeCommand(channel, type));
+    Submit(RequestCode::Write, WriteTypeCommand(channel, type));
 }
 
 void frmMain::Command15_Click() {
@@ -481,7 +545,7 @@ void frmMain::Command15_Click() {
     const int ch2 = TypePosition(Array_type_CH2);
     if (ch1 < 0 || ch2 < 0)
         return NothingChosen();
-    cycle_->Write(WriteBothTypesCommand(ch1, ch2));
+    Submit(RequestCode::Write, WriteBothTypesCommand(ch1, ch2));
 }
 
 void frmMain::Command24_Click() {
@@ -554,6 +618,8 @@ void frmMain::BlankFieldsForSearch() {
 // Auto-find turns its button off as a search begins and on as it ends.
 void frmMain::SetAutoFindEnabled(bool enabled) {
     searching_ = !enabled;
+    if (searching_)
+        LineClosed();
     SetButtonState();
 }
 
@@ -581,6 +647,8 @@ void frmMain::Unload() {
         return;
     oComm_->CloseComm();
     autoFind_.reset();
+    poller_.reset();
+    queue_.reset();
     cycle_.reset();
     oComm_.reset();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "AutoFindView.h"
+#include "LinkStatus.h"
+#include "Poller.h"
 #include "RequestCycle.h"
+#include "RequestQueue.h"
 #include "UiTimer.h"
 
 #include <QSet>
@@ -10,6 +13,7 @@
 #include <memory>
 
 class AutoFind;
+class LinkStatusFrame;
 class PortList;
 class QComboBox;
 class QGroupBox;
@@ -38,6 +42,9 @@ public:
     // The port object's silence timer, which ends a burst, and the reply timer.
     UiTimer timerPCComm;
     UiTimer Timer1;
+    // The request queue's reply window and continuous reading's interval.
+    UiTimer timerReplyWindow;
+    UiTimer timerPoll;
 
     RequestCode PendingCmd() const;
     bool AllowMonitor() const;
@@ -91,8 +98,18 @@ private:
 
     void cmdOpenPort_Click();
     // Opens the chosen port at the chosen rate and stores both positions, as
-    // "打开" does; true when the port is open.
-    bool OpenChosenPort();
+    // "打开" does; true when the port is open. A fresh open starts the queue
+    // and the counters anew; the tool's own reopen keeps them.
+    bool OpenChosenPort(bool fresh = true);
+    // The port closed, was lost or a search takes it: continuous reading
+    // stops and nothing waits for the line any more.
+    void LineClosed();
+    // A read or write button's request, through the queue.
+    void Submit(RequestCode code, const QString& commandText);
+    void chkPoll_Toggled(bool on);
+    // Starts continuous reading at the chosen interval, or at the shortest
+    // that fits a round trip at the line rate, and says so.
+    void StartPolling();
     // The module confirmed a write; a new baud rate takes the port along.
     void cycle_WriteConfirmed(const ByteArray& request);
     void cmdClosePort_Click();
@@ -112,6 +129,9 @@ private:
 
     std::unique_ptr<cComm> oComm_;
     std::unique_ptr<RequestCycle> cycle_;
+    std::unique_ptr<LinkStatus> status_;
+    std::unique_ptr<RequestQueue> queue_;
+    std::unique_ptr<Poller> poller_;
     std::unique_ptr<TrafficMonitor> monitor_;
     // Auto-find; holds the detection engine (oAC) while a search runs.
     std::unique_ptr<AutoFind> autoFind_;
@@ -130,6 +150,7 @@ private:
     QGroupBox* Frame5 = nullptr;
     QGroupBox* Frame6 = nullptr;
     QGroupBox* Frame7 = nullptr;
+    LinkStatusFrame* Frame8 = nullptr;
     QPlainTextEdit* txtMonitor = nullptr;
     QPushButton* Command23 = nullptr;
     // Device buttons, by frame: temperatures, offsets, types, station,

@@ -1,19 +1,12 @@
 #include "RequestCycle.h"
 
 #include "FrameCodec.h"
+#include "ReplyOutcome.h"
 #include "UiTimer.h"
 #include "WrittenValues.h"
 #include "cComm.h"
 
 #include <algorithm>
-
-namespace {
-
-// A module that has not begun to answer within this long is taken as
-// silent, so its request no longer competes with a newer one for the reply.
-constexpr std::uint32_t kAnswerWindowMs = 1000;
-
-} // namespace
 
 RequestCycle::RequestCycle(cComm& oComm, UiTimer& Timer1, RequestCycleView& view,
                            TickCounter& ticks, QObject* parent)
@@ -22,27 +15,36 @@ RequestCycle::RequestCycle(cComm& oComm, UiTimer& Timer1, RequestCycleView& view
     connect(&oComm_, &cComm::OnComm, this, &RequestCycle::oComm_OnComm);
 }
 
-void RequestCycle::Read(const ReadRequest& request) {
+bool RequestCycle::Read(const ReadRequest& request, bool quiet) {
     PendingCmd = request.code;
+    BlankFields(request);
+    return SendCommand(request.commandText, quiet);
+}
+
+bool RequestCycle::ReadKeepingFields(const ReadRequest& request, bool quiet) {
+    PendingCmd = request.code;
+    return SendCommand(request.commandText, quiet);
+}
+
+void RequestCycle::BlankFields(const ReadRequest& request) {
     std::vector<FieldUpdate> blanks;
     for (const Field field : request.blanks)
         blanks.push_back({field, BlankText(field)});
     view_.ApplyFieldUpdates(blanks);
-    SendCommand(request.commandText);
 }
 
-void RequestCycle::Write(const QString& commandText) {
+bool RequestCycle::Write(const QString& commandText, bool quiet) {
     PendingCmd = RequestCode::Write;
-    SendCommand(commandText);
+    return SendCommand(commandText, quiet);
 }
 
-void RequestCycle::SendCommand(const QString& text) {
+bool RequestCycle::SendCommand(const QString& text, bool quiet) {
     const std::optional<ByteArray> frame = CompleteFrame(text);
     if (!frame)
-        return; // the buttons only build well-formed texts
+        return false; // the buttons only build well-formed texts
     if (!oComm_.PortOpen()) {
         TellPortClosed();
-        return;
+        return false;
     }
     // Whatever came before this request (the tail of an ignored burst, a
     // reply nobody fetched) would be glued in front of the reply and spoil
@@ -56,11 +58,13 @@ void RequestCycle::SendCommand(const QString& text) {
     if (answered || now - lastSentTick_ > kAnswerWindowMs)
         unanswered_ = 0;
     if (!SendFrame(*frame))
-        return;
+        return false;
     NoteOwed(*frame);
     lastSentTick_ = now;
-    if (AllowMonitor)
+    quiet_ = quiet;
+    if (AllowMonitor && !quiet_)
         view_.AppendMonitor(QStringLiteral("发送: \r\n") + GetHEXString(*frame));
+    return true;
 }
 
 void RequestCycle::TellPortClosed() {
@@ -86,12 +90,15 @@ void RequestCycle::NoteOwed(const ByteArray& frame) {
 void RequestCycle::ProcessReply() {
     if (PendingCmd == RequestCode::AutoDetect)
         return;
+    const int heard = oComm_.DataLen();
     // An echoing adapter's copy of the request comes first; the monitor and
     // the decoder see the module's answer. A burst that is only the copy is
     // no answer: the one owed may still come.
     const BurstReading reading = oComm_.Echo().Read(oComm_.GetData(), lastSent_);
-    if (reading.onlyCopy)
+    if (reading.onlyCopy) {
+        emit CopyHeard();
         return;
+    }
     arrRecv = reading.answer;
     // A reply names no request, and the late answer to an earlier read looks
     // just like the answer to the latest. While the line owes answers to
@@ -99,18 +106,25 @@ void RequestCycle::ProcessReply() {
     // decoded; when all of them asked the same, any answer serves the latest.
     const bool answersLatest = unanswered_ <= 1 || sameFrameOwed_;
     unanswered_ = std::max(unanswered_ - 1, 0);
+    const int ms = static_cast<int>(ticks_.GetTickCount() - lastSentTick_);
     // An empty fetch yields one byte; a burst needs at least address and
     // function, and CheckCRC turns away anything under three bytes.
-    if (arrRecv.size() < 2)
-        return;
-    if (!CheckCRC(arrRecv, static_cast<int>(arrRecv.size())))
-        return;
-    if (answersLatest)
-        view_.ApplyFieldUpdates(DecodeReply(PendingCmd, arrRecv));
-    if (AllowMonitor)
+    const bool whole = arrRecv.size() >= 2 && CheckCRC(arrRecv, static_cast<int>(arrRecv.size()));
+    std::vector<FieldUpdate> decoded;
+    if (whole && answersLatest) {
+        decoded = DecodeReply(PendingCmd, arrRecv);
+        view_.ApplyFieldUpdates(decoded);
+    }
+    if (whole && AllowMonitor && !quiet_)
         view_.AppendMonitor(QStringLiteral("接收: \r\n") + GetHEXString(arrRecv));
-    if (answersLatest && PendingCmd == RequestCode::Write && ConfirmsWrite(lastSent_, arrRecv))
-        emit WriteConfirmed(lastSent_);
+    if (!answersLatest || heard == 0)
+        return;
+    // A confirmed baud rate takes the port along before the next request.
+    const ByteArray request = lastSent_;
+    const RequestCode code = PendingCmd;
+    if (whole && code == RequestCode::Write && ConfirmsWrite(request, arrRecv))
+        emit WriteConfirmed(request);
+    emit AnswerTaken(ClassifyReply(code, request, arrRecv, decoded, ms));
 }
 
 void RequestCycle::oComm_OnComm() {
@@ -128,4 +142,12 @@ void RequestCycle::Timer1_Tick() {
     armed_ = false;
     if (PendingCmd != RequestCode::AutoDetect)
         ProcessReply();
+}
+
+int RequestCycle::LineRate() const {
+    return oComm_.LineRate();
+}
+
+int RequestCycle::BytesAwaitingFetch() const {
+    return oComm_.DataLen();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteArray.h"
+#include "LinkStatus.h"
 #include "RegisterMap.h"
 #include "ReplyDecoder.h"
 #include "TickCounter.h"
@@ -40,14 +41,25 @@ public:
     RequestCycle(cComm& oComm, UiTimer& Timer1, RequestCycleView& view,
                  TickCounter& ticks = DefaultTickCounter(), QObject* parent = nullptr);
 
-    // A read button: PendingCmd, blanks, then the request.
-    void Read(const ReadRequest& request);
-    // A write button: PendingCmd 0, then the command.
-    void Write(const QString& commandText);
+    // A module that has not begun to answer within this long after a
+    // request is taken as silent, so that request no longer competes with a
+    // newer one for the reply.
+    static constexpr std::uint32_t kAnswerWindowMs = 1000;
+
+    // A read: PendingCmd, blanks, then the request. A quiet request's frames
+    // stay out of the monitor. True when the frame went out.
+    bool Read(const ReadRequest& request, bool quiet = false);
+    // A read of continuous reading: its fields keep their values until the
+    // answer replaces them, so that they do not blink at every interval.
+    bool ReadKeepingFields(const ReadRequest& request, bool quiet);
+    // The text fields a read fills, blank: it got no usable answer.
+    void BlankFields(const ReadRequest& request);
+    // A write: PendingCmd 0, then the command.
+    bool Write(const QString& commandText, bool quiet = false);
 
     // Completes the command text with its CRC and writes it to the open port,
     // or tells the technician that the port is closed.
-    void SendCommand(const QString& text);
+    bool SendCommand(const QString& text, bool quiet = false);
     // "串口未打开!": the answer to a request while the technician has no port open.
     void TellPortClosed();
     void ProcessReply();
@@ -55,6 +67,11 @@ public:
     void LineOpened() { unanswered_ = 0; }
     void oComm_OnComm();
     void Timer1_Tick();
+
+    // The open port's rate in bits per second; 0 with no port open.
+    int LineRate() const;
+    // Bytes received since the request that no fetch has taken yet.
+    int BytesAwaitingFetch() const;
 
     // Request code whose reply is awaited; -1 while auto-find owns the port.
     RequestCode PendingCmd = RequestCode::Write;
@@ -64,6 +81,12 @@ public:
     ByteArray arrRecv;
 
 signals:
+    // The reply to the latest request was fetched, and this is how it ended
+    // it. A burst taken as an older request's late answer raises nothing.
+    void AnswerTaken(const LinkOutcome& outcome);
+    // Only the adapter's copy of the latest request came back; its answer
+    // may still come.
+    void CopyHeard();
     // The module answered the write `request` (CRC included) as done.
     void WriteConfirmed(const ByteArray& request);
 
@@ -86,4 +109,6 @@ private:
     bool sameFrameOwed_ = false;
     // The last frame written, whose copy an echoing adapter hands back.
     ByteArray lastSent_;
+    // The last frame's request keeps its frames out of the monitor.
+    bool quiet_ = false;
 };

@@ -254,3 +254,7 @@ QString cComm::OpenFailureNotice() const {
         return {};
     }
 }
+
+int cComm::LineRate() const {
+    return PortState.PortOpen ? library_.sio_getbaud(PortState.Port) : 0;
+}

@@ -73,6 +73,8 @@ public:
     // Why the last OpenComm failed, as a monitor line, where a person can act
     // on it (port busy, rate refused); empty otherwise.
     QString OpenFailureNotice() const;
+    // The open port's rate in bits per second; 0 with no port open.
+    int LineRate() const;
     // Whether the open port echoes what is sent; forgotten on open and close.
     EchoMemory& Echo() { return echo_; }
 

@@ -40,8 +40,7 @@ std::optional<FieldUpdate> Decode(const FieldSlot& slot, std::uint8_t high, std:
     switch (slot.decoding) {
     case Decoding::Temperature: {
         const int tenths = Signed(high, low);
-        return text(tenths == RegisterMap::kTemperatureError ? QStringLiteral("错误")
-                                                             : DecimalText(tenths));
+        return text(tenths == RegisterMap::kTemperatureError ? kErrorText : DecimalText(tenths));
     }
     case Decoding::Offset:
         return text(DecimalText(Signed(high, low)));
@@ -70,4 +69,9 @@ std::vector<FieldUpdate> DecodeReply(RequestCode pendingCmd, const ByteArray& ar
             updates.push_back(std::move(*update));
     }
     return updates;
+}
+
+bool ReplyAnswers(RequestCode pendingCmd, const ByteArray& reply) {
+    const ReadRequest* request = FindReadRequest(pendingCmd);
+    return request != nullptr && AnswersRead(reply, request->registerCount);
 }

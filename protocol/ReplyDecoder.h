@@ -23,3 +23,10 @@ struct FieldUpdate {
 // (writes, exceptions, echoes, short replies) gives no update. List positions
 // the list does not hold are left out, so the list keeps its selection.
 std::vector<FieldUpdate> DecodeReply(RequestCode pendingCmd, const ByteArray& arrRecv);
+
+// What a temperature field shows for the module's error value (open sensor).
+inline const QString kErrorText = QStringLiteral("错误");
+
+// True when a reply answers the read `pendingCmd`: function 03, a byte count
+// and a length covering every register asked for.
+bool ReplyAnswers(RequestCode pendingCmd, const ByteArray& reply);

@@ -81,6 +81,14 @@ bool ApplyWord(const QString& word, FaultSet& faults) {
         faults.floodBytesPerSecond = pace;
         return true;
     }
+    if (key == QLatin1String("exception")) {
+        bool ok = false;
+        const int code = value.toInt(&ok);
+        if (!ok || code < 1 || code > 0xFF)
+            return false;
+        faults.exceptionCode = code;
+        return true;
+    }
     if (key == QLatin1String("refuse-write")) {
         bool ok = false;
         const uint reg = value.toUInt(&ok, 0); // 0x0258 or 600
@@ -133,6 +141,8 @@ QString DescribeFaults(const FaultSet& f) {
         words << QStringLiteral("adapter-echo");
     if (f.missWrite)
         words << QStringLiteral("miss-write");
+    if (f.exceptionCode)
+        words << QStringLiteral("exception=%1").arg(*f.exceptionCode);
     if (f.flood && f.floodBytesPerSecond)
         words << QStringLiteral("flood=%1").arg(*f.floodBytesPerSecond);
     else if (f.flood)

@@ -21,6 +21,7 @@ struct FaultSet {
     bool unplug = false;                    // pty closed and link removed
     std::optional<int> splitGapMs;          // answer in two parts with this gap
     std::optional<int> delayMs;             // extra wait before answering
+    std::optional<int> exceptionCode;       // refuses every request with this code
     std::array<bool, 2> openSensor{false, false};
     bool drift = false; // temperatures move slowly over minutes, from now on
     std::optional<std::uint16_t> refuseWrite; // a write to this register gets exception 04

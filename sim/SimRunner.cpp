@@ -198,12 +198,16 @@ void SimRunner::Respond(const ByteArray& request, std::int64_t firstByteUs) {
         return;
     }
     model_.SetClock(NowUs() / 1000);
-    const ModuleAnswer answer =
-        faults_.echo ? ModuleAnswer{request, {}}
-        : WriteRefused(request)
-            ? ModuleAnswer{ExceptionReply(request[0], request[1], ModbusException::kDeviceFailure),
-                           {}}
-            : model_.Answer(request);
+    ModuleAnswer answer;
+    if (faults_.echo)
+        answer.reply = request;
+    else if (faults_.exceptionCode)
+        answer.reply = ExceptionReply(request[0], request[1],
+                                      static_cast<std::uint8_t>(*faults_.exceptionCode));
+    else if (WriteRefused(request))
+        answer.reply = ExceptionReply(request[0], request[1], ModbusException::kDeviceFailure);
+    else
+        answer = model_.Answer(request);
     if (answer.reply.empty())
         return;
     ByteArray wire = answer.reply;

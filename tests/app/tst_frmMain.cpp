@@ -13,6 +13,7 @@
 #include "frmMain.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -143,6 +144,7 @@ private slots:
         const double window = 14.25;
         row("Label5", "frmMain", {225, 120, 10260, 615}, "QX57调试软件", 27.75);
         row("Frame1", "frmMain", {240, 840, 3930, 1095}, "通迅口", 9);
+        row("Frame8", "frmMain", {4320, 840, 6180, 1095}, "通讯状态", 9);
         row("Frame3", "frmMain", {270, 2160, 3135, 1755}, "实时温度(℃)", 10.5);
         row("Frame2", "frmMain", {3600, 2160, 3135, 1755}, "偏移值设置", 10.5);
         row("Frame4", "frmMain", {6840, 2115, 3675, 1755}, "传感器类型设置", 10.5);
@@ -720,18 +722,50 @@ private slots:
         QCOMPARE(rig.Text("CH1")->text(), QStringLiteral("25.8"));
     }
 
-    // A module that misses a read, clicked again within a second: the same
-    // request is owed twice, so its answer fills the field.
+    // A module that misses a read, clicked again within a second: the second
+    // request waits until the first one's reply window has passed, and the
+    // answer fills the field.
     void sameReadClickedAgainIsDecoded() {
         Rig rig;
         rig.Open();
         rig.Click("Command8");
         rig.Run(500); // no answer
         rig.Click("Command8");
+        const QByteArray read = Framed("00 03 00 28 00 01");
+        QCOMPARE(rig.lib.written, read);
+        rig.window->timerReplyWindow.Fire();
+        QCOMPARE(rig.lib.written, read + read);
         rig.lib.Queue(Framed("00 03 02 01 02"));
         rig.Run(600);
         QCOMPARE(rig.Text("CH1")->text(), QStringLiteral("25.8"));
         QCOMPARE(rig.MonitorLines().filter(QStringLiteral("接收: ")).size(), 1);
+    }
+
+    // Continuous reading needs the technician's port; the trend window opens
+    // from the frame "通讯状态", once.
+    void statusFrameControls() {
+        Rig rig;
+        QCheckBox* poll = rig.Get<QCheckBox>("chkPoll");
+        QVERIFY(!poll->isEnabled());
+        rig.Open();
+        QVERIFY(poll->isEnabled());
+        QTest::mouseClick(poll, Qt::LeftButton);
+        QVERIFY(poll->isChecked());
+        QCOMPARE(rig.lib.written, Framed("00 03 00 28 00 02"));
+        QVERIFY(rig.window->timerPoll.Enabled());
+        rig.Click("cmdClosePort");
+        QVERIFY(!poll->isChecked() && !poll->isEnabled());
+        QVERIFY(!rig.window->timerPoll.Enabled());
+
+        rig.Click("cmdTrend");
+        rig.Click("cmdTrend");
+        QList<QWidget*> trends;
+        for (QWidget* widget : rig.window->findChildren<QWidget*>())
+            if (widget->isWindow() && widget->windowTitle() == QStringLiteral("温度曲线"))
+                trends << widget;
+        QCOMPARE(trends.size(), 1);
+        QVERIFY(trends[0]->isVisible());
+        QVERIFY(messages.isEmpty());
     }
 
     // "打开" while a search's trial holds the port opens nothing and, like the

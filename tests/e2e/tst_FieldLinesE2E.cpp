@@ -76,7 +76,10 @@ void tst_FieldLinesE2E::echoingAdapter_missedWriteIsNoAnswer() {
         const int fromLine = m.Mark();
         const int fetches = bench.Fetches();
         bench.Click(button);
-        QVERIFY(m.Sim().WaitForLine(QStringLiteral("miss-write"), 5000, fromLine) >= 0);
+        // The tool's event loop runs meanwhile: the write may wait its turn.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m.Sim().OutputLines().mid(fromLine).filter(QStringLiteral("miss-write")).isEmpty(),
+            kSettleTimeoutMs);
         QVERIFY(bench.WaitForFetch(fetches));
     };
 

@@ -108,6 +108,9 @@ private slots:
         QTest::newRow("a missed write behind an echoing adapter")
             << "miss-write adapter-echo"
             << "adapter-echo miss-write" << QStringList{};
+        QTest::newRow("refusing everything")
+            << "exception=4 exception=0 exception=256"
+            << "exception=4" << QStringList{"exception=0", "exception=256"};
         QTest::newRow("flood pace out of range")
             << "flood=0 flood=1000001 flood=fast"
             << "无" << QStringList{"flood=0", "flood=1000001", "flood=fast"};

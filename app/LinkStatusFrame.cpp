@@ -1,0 +1,57 @@
+#include "LinkStatusFrame.h"
+
+#include "Fonts.h"
+#include "LinkStatus.h"
+#include "Place.h"
+#include "Poller.h"
+#include "Twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+constexpr qreal kFramePt = 9;
+
+template <class W> W* Place(QWidget* parent, const char* name, const QRect& geometry) {
+    return Place<W>(parent, name, geometry, kFramePt);
+}
+
+} // namespace
+
+LinkStatusFrame::LinkStatusFrame(QWidget* parent) : QGroupBox(parent) {
+    setObjectName(QStringLiteral("Frame8"));
+    setGeometry(Twips(4320, 840, 6180, 1095));
+    setFont(SongTi(kFramePt));
+    setTitle(QStringLiteral("通讯状态"));
+
+    lblLinkStatus = Place<QLabel>(this, "lblLinkStatus", Twips(120, 225, 5940, 270));
+    lblCounters = Place<QLabel>(this, "lblCounters", Twips(120, 495, 4440, 270));
+    chkPoll = Place<QCheckBox>(this, "chkPoll", Twips(120, 765, 1140, 285));
+    chkPoll->setText(QStringLiteral("连续读取"));
+    cboInterval = Place<QComboBox>(this, "cboInterval", Twips(1290, 750, 900, 300));
+    for (const int s : Poller::kIntervalsS)
+        cboInterval->addItem(QStringLiteral("%1 s").arg(s), s);
+    cboInterval->setToolTip(QStringLiteral("连续读取的间隔"));
+    chkShowPoll = Place<QCheckBox>(this, "chkShowPoll", Twips(2310, 765, 1590, 285));
+    chkShowPoll->setText(QStringLiteral("显示轮询帧"));
+    cmdTrend = Place<QPushButton>(this, "cmdTrend", Twips(4680, 480, 1380, 555));
+    cmdTrend->setText(QStringLiteral("温度曲线"));
+}
+
+void LinkStatusFrame::Show(const LinkStatus& status) {
+    lblLinkStatus->setText(QStringLiteral("状态: ") + status.Text());
+    lblCounters->setText(status.CountersText());
+}
+
+int LinkStatusFrame::IntervalS() const {
+    return cboInterval->currentData().toInt();
+}
+
+void LinkStatusFrame::SelectInterval(int seconds) {
+    const int position = cboInterval->findData(seconds);
+    if (position >= 0)
+        cboInterval->setCurrentIndex(position);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QGroupBox>
+
+class LinkStatus;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// The frame "通讯状态" in the main window's empty area right of the port
+// panel: how the last request ended, the counters since the port was
+// opened, continuous reading and the trend window's button. It only shows;
+// the window wires its controls.
+class LinkStatusFrame : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit LinkStatusFrame(QWidget* parent);
+
+    void Show(const LinkStatus& status);
+    // The chosen interval of continuous reading, in seconds.
+    int IntervalS() const;
+    void SelectInterval(int seconds);
+
+    QLabel* lblLinkStatus = nullptr;
+    QLabel* lblCounters = nullptr;
+    QCheckBox* chkPoll = nullptr;     // "连续读取"
+    QComboBox* cboInterval = nullptr; // 1 s ... 60 s
+    QCheckBox* chkShowPoll = nullptr; // "显示轮询帧"
+    QPushButton* cmdTrend = nullptr;  // "温度曲线"
+};

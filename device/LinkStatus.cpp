@@ -1,0 +1,84 @@
+#include "LinkStatus.h"
+
+namespace {
+
+QString ExceptionMeaning(int code) {
+    switch (code) {
+    case 0x01:
+        return QStringLiteral("01 功能码不支持");
+    case 0x02:
+        return QStringLiteral("02 寄存器地址无效");
+    case 0x03:
+        return QStringLiteral("03 数据值无效");
+    case 0x04:
+        return QStringLiteral("04 模块故障");
+    default:
+        return QStringLiteral("异常码 %1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+    }
+}
+
+} // namespace
+
+QString OutcomeText(const LinkOutcome& outcome) {
+    using Kind = LinkOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Normal: {
+        const QString normal = QStringLiteral("正常 %1 ms").arg(outcome.ms);
+        return outcome.written.isEmpty() ? normal
+                                         : normal + QStringLiteral(", 已写入 ") + outcome.written;
+    }
+    case Kind::NoAnswer:
+        return QStringLiteral("无应答");
+    case Kind::OnlyEcho:
+        return QStringLiteral("仅有回显");
+    case Kind::BadCrc:
+        return QStringLiteral("校验错误: 收到 %1 字节").arg(outcome.bytes);
+    case Kind::Refused:
+        return QStringLiteral("模块拒绝: ") + ExceptionMeaning(outcome.exceptionCode);
+    case Kind::Mismatch:
+        return QStringLiteral("应答不符");
+    case Kind::SensorBreak:
+        return QStringLiteral("传感器断线: ") + outcome.broken.join(QStringLiteral(", "));
+    case Kind::PortLost:
+        return QStringLiteral("串口已断开");
+    }
+    return {};
+}
+
+void LinkStatus::Opened() {
+    counters_ = {};
+    text_.clear();
+    emit Changed();
+}
+
+void LinkStatus::Sent() {
+    ++counters_.requests;
+    emit Changed();
+}
+
+void LinkStatus::Record(const LinkOutcome& outcome) {
+    using Kind = LinkOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Normal:
+        ++counters_.normal;
+        break;
+    case Kind::NoAnswer:
+        ++counters_.noAnswer;
+        break;
+    case Kind::PortLost:
+        break; // the line, not a request
+    default:
+        ++counters_.errors;
+        break;
+    }
+    text_ = OutcomeText(outcome);
+    emit Changed();
+}
+
+QString LinkStatus::CountersText() const {
+    return QStringLiteral("请求 %1  正常 %2  无应答 %3  错误 %4")
+        .arg(counters_.requests)
+        .arg(counters_.normal)
+        .arg(counters_.noAnswer)
+        .arg(counters_.errors);
+}

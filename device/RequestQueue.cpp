@@ -1,0 +1,125 @@
+#include "RequestQueue.h"
+
+#include "RequestCycle.h"
+#include "UiTimer.h"
+
+#include <algorithm>
+
+namespace {
+
+// The longest frames either way: a write of both types or offsets (13
+// bytes) and a read of two registers' answer (9 bytes), 10 bits a byte.
+constexpr int kLongestExchangeBits = (13 + 9) * 10;
+// A reply still arriving when the window passes is waited for this many
+// windows more; a line that never falls silent gives up then.
+constexpr int kMaxStretches = 3;
+
+} // namespace
+
+RequestQueue::RequestQueue(RequestCycle& cycle, UiTimer& windowTimer, QObject* parent)
+    : QObject(parent), cycle_(cycle), window_(windowTimer) {
+    window_.SetEnabled(false);
+    connect(&window_, &UiTimer::Tick, this, &RequestQueue::WindowPassed);
+    connect(&cycle_, &RequestCycle::AnswerTaken, this, &RequestQueue::Finish);
+    connect(&cycle_, &RequestCycle::CopyHeard, this, [this] { copyHeard_ = true; });
+}
+
+int RequestQueue::ReplyWindowMs(int lineRate) {
+    const int lineMs = lineRate > 0 ? (kLongestExchangeBits * 1000 + lineRate - 1) / lineRate : 0;
+    return static_cast<int>(RequestCycle::kAnswerWindowMs) + lineMs;
+}
+
+bool RequestQueue::Waits(const QueuedRequest& request) const {
+    return std::find(waiting_.begin(), waiting_.end(), request) != waiting_.end();
+}
+
+void RequestQueue::Submit(const QueuedRequest& request) {
+    if (Waits(request))
+        return;
+    if (!onLine_) {
+        SendNow(request);
+        return;
+    }
+    if (request.poll) {
+        waiting_.push_back(request);
+        return;
+    }
+    // A button goes before continuous reading, and takes the place of the
+    // same read waiting for it.
+    QueuedRequest asPoll = request;
+    asPoll.poll = true;
+    waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), asPoll), waiting_.end());
+    const auto firstPoll = std::find_if(waiting_.begin(), waiting_.end(),
+                                        [](const QueuedRequest& r) { return r.poll; });
+    waiting_.insert(firstPoll, request);
+}
+
+void RequestQueue::Clear() {
+    waiting_.clear();
+    onLine_.reset();
+    window_.SetEnabled(false);
+}
+
+bool RequestQueue::SendNow(const QueuedRequest& request) {
+    const bool quiet = request.poll && !ShowPollFrames;
+    const ReadRequest* read = FindReadRequest(request.code);
+    bool sent = false;
+    if (!read)
+        sent = cycle_.Write(request.commandText, quiet);
+    else if (request.poll)
+        sent = cycle_.ReadKeepingFields(*read, quiet);
+    else
+        sent = cycle_.Read(*read, quiet);
+    if (!sent)
+        return false;
+    onLine_ = request;
+    copyHeard_ = false;
+    stretched_ = 0;
+    window_.SetEnabled(false);
+    window_.SetInterval(ReplyWindowMs(cycle_.LineRate()));
+    window_.SetEnabled(true);
+    emit Sent(request);
+    return true;
+}
+
+void RequestQueue::SendNext() {
+    while (!onLine_ && !waiting_.empty()) {
+        const QueuedRequest next = waiting_.front();
+        waiting_.pop_front();
+        SendNow(next);
+    }
+}
+
+void RequestQueue::Finish(const LinkOutcome& outcome) {
+    if (!onLine_)
+        return; // an answer no queued request waits for
+    window_.SetEnabled(false);
+    const QueuedRequest done = *onLine_;
+    onLine_.reset();
+    // A poll kept the fields' values; none may stay that the line no longer backs.
+    const ReadRequest* read = FindReadRequest(done.code);
+    const bool usable =
+        outcome.kind == LinkOutcome::Kind::Normal || outcome.kind == LinkOutcome::Kind::SensorBreak;
+    if (done.poll && read && !usable)
+        cycle_.BlankFields(*read);
+    emit Finished(done, outcome);
+    SendNext();
+}
+
+void RequestQueue::WindowPassed() {
+    window_.SetEnabled(false);
+    if (!onLine_)
+        return;
+    const int heard = cycle_.BytesAwaitingFetch();
+    if (heard > 0 && stretched_ < kMaxStretches) {
+        ++stretched_;
+        window_.SetEnabled(true);
+        return;
+    }
+    LinkOutcome outcome(copyHeard_ ? LinkOutcome::Kind::OnlyEcho : LinkOutcome::Kind::NoAnswer);
+    if (heard > 0) {
+        outcome.kind = LinkOutcome::Kind::BadCrc;
+        outcome.bytes = heard;
+    }
+    Finish(outcome);
+}
