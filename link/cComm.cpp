@@ -256,5 +256,5 @@ QString cComm::OpenFailureNotice() const {
 }
 
 int cComm::LineRate() const {
-    return PortState.PortOpen ? library_.sio_getbaud(PortState.Port) : 0;
+    return portState_.open ? library_.sio_getbaud(portState_.port) : 0;
 }

@@ -55,11 +55,11 @@ QueuedRequest Poll(RequestCode code) {
 struct Rig {
     FakeSerialLibrary lib;
     VirtualClock ticks;
-    UiTimer poll{UiTimer::Mode::Manual};
+    UiTimer silence{UiTimer::Mode::Manual};
     UiTimer replyTimer{UiTimer::Mode::Manual};
     UiTimer window{UiTimer::Mode::Manual};
     UiTimer interval{UiTimer::Mode::Manual};
-    cComm comm{lib, ticks};
+    cComm comm{lib};
     RecordingView view;
     RequestCycle cycle{comm, replyTimer, view, ticks};
     RequestQueue queue{cycle, window};
@@ -71,8 +71,10 @@ struct Rig {
 
     Rig() {
         replyTimer.SetInterval(300);
-        comm.InitObject(&poll);
-        ticks.Drive(comm, poll, replyTimer);
+        comm.InitObject(&silence);
+        // In the order the window's handlers subscribe.
+        ticks.Play(replyTimer);
+        ticks.Play(silence);
         cycle.AllowMonitor = true;
         lib.openable = {1};
         QObject::connect(&queue, &RequestQueue::Finished,
@@ -93,7 +95,7 @@ struct Rig {
         QCOMPARE(comm.OpenComm(1, 9600), cComm::kOpened);
     }
 
-    void Run(int ms) { ticks.Run(ms); }
+    void Run(int ms) { ticks.Run(static_cast<std::uint32_t>(ms)); }
     QString Field(::Field field) { return view.fields[field]; }
 };
 
