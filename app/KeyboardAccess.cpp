@@ -52,6 +52,12 @@ constexpr AccessibleName kNames[]{
     {"NtcTemp", "模块温度"},
     {"Command25", "读取模块温度"},
     {"Command23", "清空通讯监视"},
+    {"lblLinkStatus", "通讯状态"},
+    {"lblCounters", "通讯计数"},
+    {"chkPoll", "连续读取"},
+    {"cboInterval", "连续读取间隔"},
+    {"chkShowPoll", "显示轮询帧"},
+    {"cmdTrend", "打开温度曲线窗口"},
 };
 
 } // namespace

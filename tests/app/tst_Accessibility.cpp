@@ -106,7 +106,7 @@ private slots:
         Window w;
         auto* monitor = w.Get<QPlainTextEdit>("txtMonitor");
         const QString monitorText = monitor->toPlainText();
-        // With the port closed, "关闭" is off and Tab passes it by.
+        // With the port closed, "关闭" and "连续读取" are off and Tab passes them by.
         const QStringList expected{
             "通讯监视",
             "串口",
@@ -144,6 +144,9 @@ private slots:
             "读取模块波特率",
             "模块温度",
             "读取模块温度",
+            "连续读取间隔",
+            "显示轮询帧",
+            "打开温度曲线窗口",
             "清空通讯监视",
         };
         QCOMPARE(QApplication::focusWidget(), monitor);
