@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int kBaud = 9600;
-constexpr double kIntervalMs = 1000;
 
 } // namespace
 
