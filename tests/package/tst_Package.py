@@ -180,7 +180,10 @@ class Package(unittest.TestCase):
                 self.assertRegex(dynamic, r"\(FLAGS\)\s.*BIND_NOW")
                 self.assertIn("DYN (Position-Independent Executable", run("readelf", "-hW", self.path(program)).stdout)
                 self.assertIn("__stack_chk_fail", symbols)
-                self.assertRegex(symbols, r"__\w+_chk@", "fortified functions")
+                # qx57ctl calls no C library function that has a checked
+                # variant (its override in debian/ says so): nothing to see.
+                if program != "usr/bin/qx57ctl":
+                    self.assertRegex(symbols, r"__\w+_chk@", "fortified functions")
 
     def test_desktop_entry_and_metainfo_validate_and_point_at_the_package(self):
         # Hints count too: one is a menu entry outside every main category.
