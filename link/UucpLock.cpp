@@ -2,11 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +38,24 @@ QStringList NamesOf(const QString& device) {
     if (!target.isEmpty() && !names.contains(QFileInfo(target).fileName()))
         names << QFileInfo(target).fileName();
     return names;
+}
+
+// Puts contents at path in place of whatever lies there, through a file
+// written beside it and renamed over it. Readable by all: other programs
+// read the PID in it.
+bool WriteOver(const QString& path, const QByteArray& contents) {
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    const bool written = ::fchmod(fd, 0644) == 0 &&
+                         ::write(fd, contents.constData(),
+                                 static_cast<std::size_t>(contents.size())) == contents.size();
+    const bool closed = ::close(fd) == 0;
+    if (written && closed && std::rename(temporary.constData(), QFile::encodeName(path)) == 0)
+        return true;
+    ::unlink(temporary.constData());
+    return false;
 }
 
 } // namespace
@@ -92,17 +111,15 @@ bool UucpLock::Take(const QString& device) {
     // at (a by-id link to ttyUSB0, say), so that a program that opens the
     // device by either name sees it held.
     QStringList& taken = taken_[device];
+    const QByteArray pid =
+        QByteArray::number(static_cast<qint64>(::getpid())).rightJustified(10, ' ') + '\n';
     for (const QString& name : NamesOf(device)) {
         const QString path = folders_.first() + QStringLiteral("/LCK..") + name;
         // Written beside it and renamed over it: a reader never sees half a
         // lock, and a stale lock or QSerialPort's own is replaced in one step.
-        QSaveFile file(path);
-        file.setDirectWriteFallback(false);
-        if (!file.open(QIODevice::WriteOnly))
-            continue;
-        file.write(QByteArray::number(static_cast<qint64>(::getpid())).rightJustified(10, ' ') +
-                   '\n');
-        if (!file.commit())
+        // Not synced to disk: a lock means nothing after a restart, and the
+        // sync would cost each open a disk flush where the folder is no tmpfs.
+        if (!WriteOver(path, pid))
             continue;
         HeldPaths().insert(path);
         taken << path;

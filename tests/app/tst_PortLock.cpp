@@ -181,6 +181,12 @@ void TestPortLock::leftoverLockIsTakenOver() {
     QtSerialLibrary library(PortMap({line.device}), {line.lockFolder});
     QCOMPARE(library.sio_open(1), 0);
     QCOMPARE(Contents(line.LockPath()), AsciiLock(::getpid()));
+    // Other programs read the PID in it; nothing written on the way is left.
+    QVERIFY(QFile::permissions(line.LockPath()) & QFileDevice::ReadOther);
+    QStringList names{QFileInfo(line.LockPath()).fileName(),
+                      QFileInfo(line.LockPath(true)).fileName()};
+    names.sort();
+    QCOMPARE(QDir(line.lockFolder).entryList(QDir::Files, QDir::Name), names);
     QCOMPARE(library.sio_close(1), 0);
     QVERIFY(!QFile::exists(line.LockPath()));
 
