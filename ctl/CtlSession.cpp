@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 
@@ -38,6 +37,20 @@ const std::vector<ReadChoice>& ReadChoices() {
          {ReadBothTemps, ReadModuleTemp, ReadBothOffsets, ReadBothTypes, ReadStation, ReadBaud}},
     };
     return choices;
+}
+
+// n for "COMn" in any case; 0 for anything else, which is a device path.
+// A plain parse: a regular expression's compile would cost each run more
+// than the rest of the choice.
+int ComNumber(const QString& port) {
+    if (!port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        return 0;
+    const QStringView digits = QStringView(port).mid(3);
+    const bool allDigits = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
+                                                            [](QChar c) { return c.isDigit(); });
+    bool ok = false;
+    const int n = allDigits ? digits.toInt(&ok) : 0;
+    return ok && n > 0 ? n : 0;
 }
 
 QJsonValue JsonOfText(const QString& text) {
@@ -91,10 +104,8 @@ int CtlSession::Run() {
 }
 
 int CtlSession::ChoosePort() {
-    static const QRegularExpression comName(QStringLiteral("^COM([0-9]+)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch com = comName.match(options_.port);
-    if (!options_.port.isEmpty() && !com.hasMatch()) {
+    const int com = ComNumber(options_.port);
+    if (!options_.port.isEmpty() && com == 0) {
         // A device path stands for itself, as COM1 of a one-entry map.
         library_ = std::make_unique<QtSerialLibrary>(PortMap({options_.port}));
         port_ = 1;
@@ -102,8 +113,8 @@ int CtlSession::ChoosePort() {
         return ExitCode::kSuccess;
     }
     library_ = std::make_unique<QtSerialLibrary>(PortSource::FromEnvironment());
-    if (com.hasMatch()) {
-        port_ = com.captured(1).toInt();
+    if (com > 0) {
+        port_ = com;
         portName_ = QStringLiteral("COM%1").arg(port_);
         if (library_->DevicePath(port_).isEmpty()) {
             out_.Message(QStringLiteral("串口 %1 不存在").arg(portName_));
