@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -62,6 +63,11 @@ bool PtyLink::Open(QString* error) {
     }
     master_ = fd;
     slavePath_ = QString::fromLocal8Bit(slave);
+    opens_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (opens_ >= 0 && ::inotify_add_watch(opens_, slave.constData(), IN_OPEN) < 0) {
+        ::close(opens_);
+        opens_ = -1;
+    }
     return true;
 }
 
@@ -75,6 +81,9 @@ void PtyLink::Close() {
         ::unlink(link.constData());
     ::close(master_);
     master_ = -1;
+    if (opens_ >= 0)
+        ::close(opens_);
+    opens_ = -1;
     slavePath_.clear();
 }
 
@@ -83,4 +92,13 @@ bool PtyLink::PeerPresent() const {
         return false;
     pollfd pfd{master_, POLLOUT, 0};
     return ::poll(&pfd, 1, 0) >= 0 && !(pfd.revents & POLLHUP);
+}
+
+void PtyLink::WaitForPeer(int timeoutMs) {
+    pollfd pfd{opens_, POLLIN, 0};
+    if (::poll(&pfd, opens_ >= 0 ? 1 : 0, timeoutMs) <= 0 || opens_ < 0)
+        return;
+    char events[4096];
+    while (::read(opens_, events, sizeof events) > 0) {
+    }
 }

@@ -24,9 +24,15 @@ public:
     // Bytes written then would wait for the next opener, which a real line
     // never does, so the sender drops them instead.
     bool PeerPresent() const;
+    // Returns when the tool opens the slave, or after timeoutMs. While
+    // nobody holds the slave the master reports only a hang-up, so opening
+    // is watched for instead: a request sent right after the open is then
+    // heard as it comes, as on a real line.
+    void WaitForPeer(int timeoutMs);
 
 private:
     QString linkPath_;
     QString slavePath_;
     int master_ = -1;
+    int opens_ = -1; // inotify: opens of the slave; -1 when it cannot watch
 };

@@ -20,7 +20,7 @@ volatile std::sig_atomic_t g_reload = 0;
 constexpr std::int64_t kTurnaroundUs = 4'000; // module's own reaction time
 constexpr std::int64_t kControlPollUs = 100'000;
 constexpr std::int64_t kFloodSliceUs = 5'000;
-constexpr std::int64_t kNobodyThereUs = 10'000; // re-check of a closed line
+constexpr std::int64_t kNobodyThereUs = 10'000; // re-check of a closed line, opens aside
 constexpr std::size_t kMaxFloodChunk = 8192;    // a 5 ms slice at the fastest pace
 
 std::int64_t NowUs() {
@@ -113,7 +113,7 @@ void SimRunner::ServeOnce() {
     } else if (pfd.revents & POLLHUP) {
         // Nobody holds the line open. What was half heard is lost.
         parser_.Reset();
-        ::poll(nullptr, 0, static_cast<int>(kNobodyThereUs / 1000));
+        link_.WaitForPeer(static_cast<int>(kNobodyThereUs / 1000));
     } else {
         for (const auto& heard : parser_.Idle(NowUs()))
             Handle(heard);
