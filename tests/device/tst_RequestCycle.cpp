@@ -1,12 +1,8 @@
 // The request cycle on the fake serial library: frames out, bursts in,
 // the reply timer, the checks and the monitor entries.
-#include "FakeSerialLibrary.h"
+#include "CycleRig.h"
 #include "RegisterMap.h"
-#include "RequestCycle.h"
 #include "TestBytes.h"
-#include "UiTimer.h"
-#include "VirtualClock.h"
-#include "cComm.h"
 
 #include <QtTest>
 
@@ -33,30 +29,8 @@ struct RecordingView : RequestCycleView {
     QStringList Received() const { return monitor.filter(QStringLiteral("接收: ")); }
 };
 
-// A port object on the fake library with the window's two timers in manual
-// mode, played as wall time by the virtual clock.
-struct Rig {
-    FakeSerialLibrary lib;
-    VirtualClock ticks;
-    UiTimer silence{UiTimer::Mode::Manual};
-    UiTimer replyTimer{UiTimer::Mode::Manual};
-    cComm comm{lib};
-    RecordingView view;
-    RequestCycle cycle{comm, replyTimer, view, ticks};
-
-    Rig() {
-        replyTimer.SetInterval(300);
-        comm.InitObject(&silence);
-        // In the order the window's handlers subscribe.
-        ticks.Play(replyTimer);
-        ticks.Play(silence);
-        cycle.AllowMonitor = true;
-        lib.openable = {1};
-    }
-
+struct Rig : CycleRig<RecordingView> {
     void Open() { QCOMPARE(comm.OpenComm(1, 9600), cComm::kOpened); }
-
-    void Run(int ms) { ticks.Run(static_cast<std::uint32_t>(ms)); }
 
     void Read(RequestCode code) { cycle.Read(*FindReadRequest(code)); }
 };

@@ -1,15 +1,12 @@
 // One request on the line at a time, and continuous reading through it, on
 // the fake serial library: nothing sent while an answer is owed, every
 // answered request filling its own field, the reply window, the poller.
-#include "FakeSerialLibrary.h"
+#include "CycleRig.h"
 #include "Poller.h"
 #include "RegisterMap.h"
-#include "RequestCycle.h"
 #include "RequestQueue.h"
 #include "TestBytes.h"
 #include "UiTimer.h"
-#include "VirtualClock.h"
-#include "cComm.h"
 
 #include <QtTest>
 #include <map>
@@ -52,16 +49,9 @@ QueuedRequest Poll(RequestCode code) {
 // The port object, cycle and queue on the fake library at 9600 Bd, with
 // manual timers played as wall time by the virtual clock; the reply window
 // fires only when a test says it has passed.
-struct Rig {
-    FakeSerialLibrary lib;
-    VirtualClock ticks;
-    UiTimer silence{UiTimer::Mode::Manual};
-    UiTimer replyTimer{UiTimer::Mode::Manual};
+struct Rig : CycleRig<RecordingView> {
     UiTimer window{UiTimer::Mode::Manual};
     UiTimer interval{UiTimer::Mode::Manual};
-    cComm comm{lib};
-    RecordingView view;
-    RequestCycle cycle{comm, replyTimer, view, ticks};
     RequestQueue queue{cycle, window};
     QList<LinkOutcome> outcomes;
     QStringList sent;   // command texts, as they went out
@@ -70,13 +60,6 @@ struct Rig {
     bool answering = true;
 
     Rig() {
-        replyTimer.SetInterval(300);
-        comm.InitObject(&silence);
-        // In the order the window's handlers subscribe.
-        ticks.Play(replyTimer);
-        ticks.Play(silence);
-        cycle.AllowMonitor = true;
-        lib.openable = {1};
         QObject::connect(&queue, &RequestQueue::Finished,
                          [this](const QueuedRequest&, const LinkOutcome& o) {
                              outcomes << o;
@@ -95,7 +78,6 @@ struct Rig {
         QCOMPARE(comm.OpenComm(1, 9600), cComm::kOpened);
     }
 
-    void Run(int ms) { ticks.Run(static_cast<std::uint32_t>(ms)); }
     QString Field(::Field field) { return view.fields[field]; }
 };
 
