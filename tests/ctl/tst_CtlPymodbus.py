@@ -14,6 +14,10 @@ import sys
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                                "python"))
+from checks import check, summary  # noqa: E402
+
 try:
     from pymodbus.datastore import (ModbusSequentialDataBlock, ModbusServerContext,
                                     ModbusSlaveContext)
@@ -61,16 +65,6 @@ def relay(a, b, stop):
             os.write(b if fd == a else a, data)
 
 
-failures = []
-
-
-def check(name, got, expected):
-    status = "ok" if got == expected else "FAILED"
-    print(f"{status}: {name}: got {got!r}, expected {expected!r}")
-    if got != expected:
-        failures.append(name)
-
-
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--serve":
         serve(sys.argv[2])
@@ -112,8 +106,7 @@ def main():
         server.wait(timeout=10)
         stop.set()
         thread.join(timeout=2)
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":

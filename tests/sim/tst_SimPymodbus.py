@@ -12,22 +12,16 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                                "python"))
+from checks import check, fail, failures, summary  # noqa: E402
+
 try:
     from pymodbus.client import ModbusSerialClient
     from pymodbus.framer.rtu_framer import ModbusRtuFramer
 except ImportError as error:
     print(f"SKIP: pymodbus not importable ({error})")
     sys.exit(77)
-
-failures = []
-
-
-def check(name, got, expected):
-    status = "ok" if got == expected else "FAILED"
-    print(f"{status}: {name}: got {got!r}, expected {expected!r}")
-    if got != expected:
-        failures.append(name)
-
 
 def registers(reply):
     return None if reply.isError() else list(reply.registers)
@@ -84,9 +78,8 @@ def main():
         if failures:
             print("qx57-sim output:\n" + output)
         if os.path.lexists(link):
-            failures.append("link left behind")
-    print(f"{9 - len(failures)} passed, {len(failures)} failed")
-    return 1 if failures else 0
+            fail("link left behind")
+    return summary()
 
 
 if __name__ == "__main__":
