@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -125,4 +126,40 @@ std::optional<int> HandleCommandLine(int argc, char* argv[]) {
         return 1;
     }
     return std::nullopt;
+}
+
+namespace {
+
+QtMessageHandler g_beforeDisplayGuard = nullptr;
+
+// The display the start tried, for the message: what the environment names.
+QByteArray DisplaysNamed() {
+    QByteArrayList named;
+    for (const char* variable : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(variable))
+            named << QByteArray(variable) + '=' + qgetenv(variable);
+    return named.isEmpty() ? QByteArrayLiteral("-platform") : named.join(", ");
+}
+
+void ExitOnStartFailure(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        g_beforeDisplayGuard(type, context, text);
+        return;
+    }
+    // Qt's own lines before this one say which platform failed and why.
+    std::fprintf(stderr,
+                 "qx57: cannot open the display (%s): start it in a desktop session "
+                 "(无法连接图形显示)\n",
+                 DisplaysNamed().constData());
+    std::_Exit(1);
+}
+
+} // namespace
+
+DisplayFailureExit::DisplayFailureExit() {
+    g_beforeDisplayGuard = qInstallMessageHandler(ExitOnStartFailure);
+}
+
+DisplayFailureExit::~DisplayFailureExit() {
+    qInstallMessageHandler(g_beforeDisplayGuard);
 }

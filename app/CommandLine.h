@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <optional>
 
 // What the command line asks for. It is read before QApplication exists, so
@@ -27,3 +28,16 @@ bool DisplayNamed(const QStringList& args);
 // refuses a bad command line, stops where no display is named. Returns the
 // exit status then, or nothing when the tool should start.
 std::optional<int> HandleCommandLine(int argc, char* argv[]);
+
+// While it lives, a start that cannot reach the display it names (a stale
+// DISPLAY in an ssh session, a compositor that has gone) ends with one line
+// and status 1, as a missing display does, instead of Qt's abort and its
+// hint to reinstall. It is meant to live across QApplication's construction
+// only: after that a fatal message is a fault and aborts as usual.
+class DisplayFailureExit {
+public:
+    DisplayFailureExit();
+    ~DisplayFailureExit();
+    DisplayFailureExit(const DisplayFailureExit&) = delete;
+    DisplayFailureExit& operator=(const DisplayFailureExit&) = delete;
+};

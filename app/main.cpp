@@ -7,13 +7,16 @@
 #include "WindowTrace.h"
 
 #include <QApplication>
+#include <optional>
 
 int main(int argc, char* argv[]) {
     // Before any window system is touched: --help, --version, a bad option
     // and a missing display end here.
     if (const std::optional<int> status = HandleCommandLine(argc, argv))
         return *status;
+    auto displayFailureExit = std::make_optional<DisplayFailureExit>();
     QApplication app(argc, argv);
+    displayFailureExit.reset();
     const QuitOnSignal quitOnSignal; // logout, Ctrl+C: end as the close box does
     QApplication::setApplicationName(QStringLiteral("qx57"));
     QApplication::setApplicationVersion(QStringLiteral(QX57_VERSION));

@@ -116,6 +116,27 @@ private slots:
         QVERIFY(!run.err.contains(QStringLiteral("Reinstalling")));
     }
 
+    // A display that is named but cannot be reached (a stale DISPLAY over
+    // ssh): Qt's own lines say why, then one line of ours and status 1, never
+    // Qt's abort and its hint to reinstall.
+    void unreachableDisplayIsStatusOne() {
+        int free = 90;
+        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(free)) ||
+               QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(free)))
+            ++free;
+        QTemporaryDir runtime; // no compositor's socket in it
+        const Outcome run = Run(kTool, {},
+                                {QStringLiteral("DISPLAY=:%1").arg(free),
+                                 QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path()});
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QString());
+        const QString last = run.err.trimmed().section(u'\n', -1);
+        QVERIFY2(last.startsWith(
+                     QStringLiteral("qx57: cannot open the display (DISPLAY=:%1)").arg(free)),
+                 qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QStringLiteral("Reinstalling")), qPrintable(run.err));
+    }
+
     // A platform named in the environment or on the command line is a display:
     // the tool starts and runs until it is stopped.
     void aNamedPlatformStartsTheTool_data() {
