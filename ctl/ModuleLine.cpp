@@ -5,6 +5,7 @@
 #include "LineSettings.h"
 #include "ReplyLength.h"
 #include "SerialLibrary.h"
+#include "WrittenValues.h"
 
 #include <QThread>
 #include <algorithm>
@@ -28,28 +29,17 @@ constexpr int kPollUs = 500;
 // A flood is not kept: the buffer keeps this many of its last bytes.
 constexpr std::size_t kMaxBurst = 4096;
 
-constexpr std::uint8_t kExceptionBit = 0x80;
-
-// Whether a frame whose CRC checks answers `request`: the same function,
-// and for a read the byte count of the registers asked for; for writes the
-// register (and count) written.
+// Whether a frame whose CRC checks answers `request`: its exception reply;
+// for a read, the registers asked for; for a write, the module's
+// confirmation of that very write.
 bool Answers(const ByteArray& reply, const ByteArray& request) {
     const std::uint8_t function = request[1];
     if (reply.size() == static_cast<std::size_t>(kMinFrameBytes) &&
-        reply[1] == (function | kExceptionBit))
+        reply[1] == (function | ModbusFunction::kExceptionBit))
         return true;
-    if (reply[1] != function)
-        return false;
-    switch (function) {
-    case 0x03:
-        return reply[2] == 2 * (request[4] << 8 | request[5]);
-    case 0x06:
-        return reply == request;
-    case 0x10:
-        return reply.size() == 8 && std::equal(reply.begin(), reply.begin() + 6, request.begin());
-    default:
-        return false;
-    }
+    if (function == ModbusFunction::kReadRegisters)
+        return reply[1] == function && reply[2] == 2 * (request[4] << 8 | request[5]);
+    return ConfirmsWrite(request, reply);
 }
 
 // The start of an answer whose length is known and which has not all come:
@@ -219,7 +209,7 @@ ModuleLine::Exchange ModuleLine::Transact(const ByteArray& request) {
     owed_.clear();
     if (trace)
         trace(QStringLiteral("接收: ") + GetHEXString(*answer));
-    if ((*answer)[1] & kExceptionBit)
+    if ((*answer)[1] & ModbusFunction::kExceptionBit)
         return {Exchange::Outcome::Exception, *answer, (*answer)[2]};
     return {Exchange::Outcome::Answer, *answer, 0};
 }

@@ -1,16 +1,18 @@
 #include "LinkStatus.h"
 
+#include "RegisterMap.h"
+
 namespace {
 
 QString ExceptionMeaning(int code) {
     switch (code) {
-    case 0x01:
+    case ModbusException::kIllegalFunction:
         return QStringLiteral("01 功能码不支持");
-    case 0x02:
+    case ModbusException::kIllegalAddress:
         return QStringLiteral("02 寄存器地址无效");
-    case 0x03:
+    case ModbusException::kIllegalValue:
         return QStringLiteral("03 数据值无效");
-    case 0x04:
+    case ModbusException::kDeviceFailure:
         return QStringLiteral("04 模块故障");
     default:
         return QStringLiteral("异常码 %1").arg(code, 2, 16, QLatin1Char('0')).toUpper();

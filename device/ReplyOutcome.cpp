@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::uint8_t kExceptionBit = 0x80;
-
 // The name of a temperature field that shows the module's error value.
 QString BrokenName(Field field) {
     switch (field) {
@@ -33,7 +31,7 @@ LinkOutcome ClassifyReply(RequestCode pending, const ByteArray& sent, const Byte
         outcome.bytes = static_cast<int>(reply.size());
         return outcome;
     }
-    if (reply[1] & kExceptionBit) {
+    if (reply[1] & ModbusFunction::kExceptionBit) {
         outcome.kind = Kind::Refused;
         outcome.exceptionCode = reply[2];
         return outcome;

@@ -2,15 +2,8 @@
 
 #include "FrameCodec.h"
 
-namespace {
-
-// The Modbus function whose answer repeats its request byte for byte.
-constexpr std::uint8_t kWriteOneRegister = 0x06;
-
-} // namespace
-
 bool LoneCopyMayBeAnswer(const ByteArray& sent, bool portEchoes) {
-    return !portEchoes && sent.size() > 1 && sent[1] == kWriteOneRegister;
+    return !portEchoes && sent.size() > 1 && sent[1] == ModbusFunction::kWriteRegister;
 }
 
 BurstReading EchoMemory::Read(const ByteArray& burst, const ByteArray& sent) {

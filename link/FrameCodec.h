@@ -44,6 +44,15 @@ std::optional<ByteArray> CompleteFrame(const QString& commandText);
 // reply is this long.
 constexpr int kMinFrameBytes = 5;
 
+// The function codes of the module's frames.
+namespace ModbusFunction {
+constexpr std::uint8_t kReadRegisters = 0x03;
+constexpr std::uint8_t kWriteRegister = 0x06;
+constexpr std::uint8_t kWriteRegisters = 0x10;
+// An exception reply carries the request's function with this bit set.
+constexpr std::uint8_t kExceptionBit = 0x80;
+} // namespace ModbusFunction
+
 // Two-wire RS-485 adapters without echo suppression hand back every frame
 // sent, before the module's answer. Returns the burst without a leading
 // exact copy of `sent` when what follows that copy is a whole frame of its

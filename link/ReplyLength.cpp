@@ -4,10 +4,6 @@
 
 namespace {
 
-constexpr std::uint8_t kRead = 0x03;
-constexpr std::uint8_t kWriteOne = 0x06;
-constexpr std::uint8_t kWriteMany = 0x10;
-constexpr std::uint8_t kExceptionBit = 0x80;
 constexpr int kWriteAnswerBytes = 8;
 constexpr int kReadOverhead = 5; // address, function, byte count, CRC
 
@@ -18,17 +14,17 @@ ReplyLength AnswerLength(const ByteArray& received, std::uint8_t requestFunction
     if (received.size() < 2)
         return {};
     const std::uint8_t function = received[1];
-    if (function == (requestFunction | kExceptionBit))
+    if (function == (requestFunction | ModbusFunction::kExceptionBit))
         return {State::Known, kMinFrameBytes};
     if (function != requestFunction)
         return {State::Foreign, 0};
     switch (function) {
-    case kRead:
+    case ModbusFunction::kReadRegisters:
         if (received.size() < 3)
             return {};
         return {State::Known, kReadOverhead + received[2]};
-    case kWriteOne:
-    case kWriteMany:
+    case ModbusFunction::kWriteRegister:
+    case ModbusFunction::kWriteRegisters:
         return {State::Known, kWriteAnswerBytes};
     default:
         return {State::Foreign, 0};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FrameCodec.h" // ModbusFunction
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -22,13 +24,6 @@ constexpr std::uint16_t kChannel2Type = 0x0259;
 constexpr std::int16_t kTemperatureError = -2048;
 
 } // namespace RegisterMap
-
-// The function codes of the module's frames.
-namespace ModbusFunction {
-constexpr std::uint8_t kReadRegisters = 0x03;
-constexpr std::uint8_t kWriteRegister = 0x06;
-constexpr std::uint8_t kWriteRegisters = 0x10;
-} // namespace ModbusFunction
 
 // The code in an exception reply (function code with bit 7 set).
 namespace ModbusException {

@@ -58,7 +58,8 @@ ByteArray WithCrc(ByteArray bytes) {
 }
 
 ByteArray ExceptionReply(std::uint8_t address, std::uint8_t function, std::uint8_t code) {
-    return WithCrc({address, static_cast<std::uint8_t>(function | 0x80), code});
+    return WithCrc(
+        {address, static_cast<std::uint8_t>(function | ModbusFunction::kExceptionBit), code});
 }
 
 ModuleModel::ModuleModel(const ModuleState& start, bool drift)

@@ -142,7 +142,7 @@ QString DescribeRequest(const ByteArray& frame) {
 QString DescribeReply(const ByteArray& request, const ByteArray& reply) {
     if (reply.size() < 5 || request.size() < 4)
         return {};
-    if (reply[1] & 0x80)
+    if (reply[1] & ModbusFunction::kExceptionBit)
         return QStringLiteral("异常 %1: %2").arg(ByteText(reply[2]), ExceptionText(reply[2]));
     switch (reply[1]) {
     case ModbusFunction::kReadRegisters:
