@@ -18,8 +18,9 @@ namespace {
 constexpr int kEightNoneOne = 3;
 constexpr int kNoFlow = 0;
 // A module that has not begun to answer within this long is taken as
-// silent; its late answer may still come within the same time.
+// silent; its late answer may still come within the same time again.
 constexpr int kAnswerWindowMs = 1000;
+constexpr int kLateAnswerMs = 2 * kAnswerWindowMs;
 // The silence that ends a burst whose length the rule cannot tell.
 constexpr int kSilenceMs = 100;
 // A line that never falls silent (a flood), or an answer that never ends.
@@ -126,7 +127,7 @@ bool ModuleLine::WaitOutOwedAnswer(const ByteArray& next) {
     if (owed_.empty() || owed_ == next)
         return true;
     ByteArray dropped;
-    while (owedSince_.isValid() && owedSince_.elapsed() < kAnswerWindowMs) {
+    while (owedSince_.isValid() && owedSince_.elapsed() < kLateAnswerMs) {
         if (ReadMore(dropped) == Read::Lost)
             return false;
         QThread::usleep(kPollUs);
