@@ -2,6 +2,7 @@
 
 #include "Encodings.h"
 #include "Fonts.h"
+#include "ReplyDecoder.h" // kErrorText
 
 #include <QDateTime>
 #include <QHelpEvent>
@@ -268,7 +269,7 @@ QString TrendPlot::TextAt(int x) const {
         QString value = QStringLiteral("—");
         if (reading) {
             any = true;
-            value = reading->IsBreak() ? QStringLiteral("错误")
+            value = reading->IsBreak() ? kErrorText
                                        : DecimalText(reading->tenths) + QStringLiteral(" ℃");
         }
         lines << TrendModel::SeriesName(s) + QStringLiteral(": ") + value;

@@ -3,6 +3,7 @@
 #include "Encodings.h"
 #include "Fonts.h"
 #include "MessageBox.h"
+#include "ReplyDecoder.h" // kErrorText
 #include "TrendCsv.h"
 #include "TrendPlot.h"
 
@@ -172,7 +173,7 @@ void TrendWindow::RefreshStatistics() {
         const bool any = st.count > 0;
         QString current = NoValue();
         if (st.current)
-            current = *st.current == kSensorBreak ? QStringLiteral("错误") : degrees(*st.current);
+            current = *st.current == kSensorBreak ? kErrorText : degrees(*st.current);
         QString state;
         if (st.current)
             state = st.stable ? QStringLiteral("稳定") : QStringLiteral("未稳定");

@@ -1,9 +1,11 @@
 #include "FieldFeed.h"
 
+#include "ReplyDecoder.h" // kErrorText
+
 #include <QRegularExpression>
 
 std::optional<std::int16_t> ReadingOfFieldText(const QString& text) {
-    if (text == QStringLiteral("错误"))
+    if (text == kErrorText)
         return kSensorBreak;
     // The decimal text of the fields: "-1.5", "25", "0.5"; never "25.0" or "-0".
     static const QRegularExpression decimal(

@@ -1,6 +1,7 @@
 #include "TrendCsv.h"
 
 #include "Encodings.h"
+#include "ReplyDecoder.h" // kErrorText
 
 #include <QDateTime>
 #include <QSaveFile>
@@ -63,7 +64,7 @@ QString Cell(std::optional<std::int16_t> tenths) {
     if (!tenths)
         return QString();
     if (*tenths == kSensorBreak)
-        return QStringLiteral("错误");
+        return kErrorText;
     return DecimalText(*tenths);
 }
 
