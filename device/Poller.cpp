@@ -1,5 +1,6 @@
 #include "Poller.h"
 
+#include "LineSettings.h"
 #include "RegisterMap.h"
 #include "RequestQueue.h"
 #include "TickCounter.h"
@@ -9,8 +10,8 @@
 
 namespace {
 
-// A read of two registers (8 bytes) and its answer (9 bytes), 10 bits a byte.
-constexpr int kReadBothBits = (8 + 9) * 10;
+// A read of two registers (8 bytes) and its answer (9 bytes).
+constexpr int kReadBothBytes = 8 + 9;
 // The module's turnaround, the silence that ends a burst (100 ms, with 50 ms
 // to spare for an event loop that comes late) and the reply timer (300 ms).
 constexpr int kFixedRoundTripMs = 10 + 150 + 300;
@@ -30,8 +31,7 @@ Poller::Poller(RequestQueue& queue, UiTimer& intervalTimer, TickCounter& ticks, 
 }
 
 int Poller::RoundTripMs(int lineRate) {
-    const int lineMs = lineRate > 0 ? (kReadBothBits * 1000 + lineRate - 1) / lineRate : 0;
-    return lineMs + kFixedRoundTripMs;
+    return LineSettings::WireTimeMs(kReadBothBytes, lineRate) + kFixedRoundTripMs;
 }
 
 int Poller::FittingIntervalS(int wantedS, int lineRate) {

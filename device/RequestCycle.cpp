@@ -3,7 +3,6 @@
 #include "FrameCodec.h"
 #include "ReplyOutcome.h"
 #include "UiTimer.h"
-#include "WrittenValues.h"
 #include "cComm.h"
 
 #include <algorithm>
@@ -119,12 +118,13 @@ void RequestCycle::ProcessReply() {
         view_.AppendMonitor(QStringLiteral("接收: \r\n") + GetHEXString(arrRecv));
     if (!answersLatest || heard == 0)
         return;
-    // A confirmed baud rate takes the port along before the next request.
     const ByteArray request = lastSent_;
     const RequestCode code = PendingCmd;
-    if (whole && code == RequestCode::Write && ConfirmsWrite(request, arrRecv))
+    const LinkOutcome outcome = ClassifyReply(code, request, arrRecv, decoded, ms);
+    // A confirmed baud rate takes the port along before the next request.
+    if (code == RequestCode::Write && outcome.kind == LinkOutcome::Kind::Normal)
         emit WriteConfirmed(request);
-    emit AnswerTaken(ClassifyReply(code, request, arrRecv, decoded, ms));
+    emit AnswerTaken(outcome);
 }
 
 void RequestCycle::oComm_OnComm() {

@@ -1,5 +1,6 @@
 #include "RequestQueue.h"
 
+#include "LineSettings.h"
 #include "RequestCycle.h"
 #include "UiTimer.h"
 
@@ -8,8 +9,8 @@
 namespace {
 
 // The longest frames either way: a write of both types or offsets (13
-// bytes) and a read of two registers' answer (9 bytes), 10 bits a byte.
-constexpr int kLongestExchangeBits = (13 + 9) * 10;
+// bytes) and a read of two registers' answer (9 bytes).
+constexpr int kLongestExchangeBytes = 13 + 9;
 // A reply still arriving when the window passes is waited for this many
 // windows more; a line that never falls silent gives up then.
 constexpr int kMaxStretches = 3;
@@ -25,8 +26,8 @@ RequestQueue::RequestQueue(RequestCycle& cycle, UiTimer& windowTimer, QObject* p
 }
 
 int RequestQueue::ReplyWindowMs(int lineRate) {
-    const int lineMs = lineRate > 0 ? (kLongestExchangeBits * 1000 + lineRate - 1) / lineRate : 0;
-    return static_cast<int>(RequestCycle::kAnswerWindowMs) + lineMs;
+    return static_cast<int>(RequestCycle::kAnswerWindowMs) +
+           LineSettings::WireTimeMs(kLongestExchangeBytes, lineRate);
 }
 
 bool RequestQueue::Waits(const QueuedRequest& request) const {

@@ -61,4 +61,9 @@ std::int32_t GetBaudCode(std::int32_t baudrate) {
     return -1;
 }
 
+int WireTimeMs(int bytes, int rate) {
+    constexpr int kBitsPerByte = 10;
+    return rate > 0 ? (bytes * kBitsPerByte * 1000 + rate - 1) / rate : 0;
+}
+
 } // namespace LineSettings

@@ -25,4 +25,8 @@ const std::vector<Row>& StopBitsTable();
 // The code of a rate in bits per second, or -1 when the table lacks it.
 std::int32_t GetBaudCode(std::int32_t baudrate);
 
+// Whole milliseconds `bytes` take on the wire at `rate` bits per second, 10
+// bits a byte (start, eight data, stop), rounded up; 0 for no rate (0).
+int WireTimeMs(int bytes, int rate);
+
 } // namespace LineSettings
