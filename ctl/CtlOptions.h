@@ -25,3 +25,6 @@ std::optional<CtlOptions> ParseCtlOptions(const QStringList& words, QString& err
 
 // The help text (Chinese).
 QString CtlHelp();
+
+// n for "COMn" in any case; 0 for anything else, which is a device path.
+int ComNumber(const QString& port);

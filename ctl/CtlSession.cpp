@@ -5,6 +5,7 @@
 #include "LineSettings.h"
 #include "PortMessages.h"
 #include "QtSerialLibrary.h"
+#include "cComm.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -12,9 +13,6 @@
 #include <functional>
 
 namespace {
-
-// The highest COM number the tool uses.
-constexpr int kLastPort = 100;
 
 struct ReadChoice {
     const char* what;
@@ -39,18 +37,8 @@ const std::vector<ReadChoice>& ReadChoices() {
     return choices;
 }
 
-// n for "COMn" in any case; 0 for anything else, which is a device path.
-// A plain parse: a regular expression's compile would cost each run more
-// than the rest of the choice.
-int ComNumber(const QString& port) {
-    if (!port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
-        return 0;
-    const QStringView digits = QStringView(port).mid(3);
-    const bool allDigits = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
-                                                            [](QChar c) { return c.isDigit(); });
-    bool ok = false;
-    const int n = allDigits ? digits.toInt(&ok) : 0;
-    return ok && n > 0 ? n : 0;
+QString MissingMessage(const QString& port) {
+    return QStringLiteral("串口 %1 不存在").arg(port);
 }
 
 QJsonValue JsonOfText(const QString& text) {
@@ -117,13 +105,13 @@ int CtlSession::ChoosePort() {
         port_ = com;
         portName_ = QStringLiteral("COM%1").arg(port_);
         if (library_->DevicePath(port_).isEmpty()) {
-            out_.Message(QStringLiteral("串口 %1 不存在").arg(portName_));
+            out_.Message(MissingMessage(portName_));
             return ExitCode::kPortError;
         }
         return ExitCode::kSuccess;
     }
     QStringList present;
-    for (int port = 1; port <= kLastPort; ++port)
+    for (int port = 1; port <= cComm::kMaxPortNumber; ++port)
         if (library_->DevicePresent(port)) {
             present << QStringLiteral("COM%1").arg(port);
             port_ = port;
@@ -169,13 +157,19 @@ int CtlSession::OpenLine(int rate, bool quiet) {
     case ModuleLine::OpenResult::Opened:
         break;
     case ModuleLine::OpenResult::Missing:
-        out_.Message(QStringLiteral("串口 %1 不存在").arg(device.isEmpty() ? portName_ : device));
+        out_.Message(MissingMessage(device.isEmpty() ? portName_ : device));
         break;
     case ModuleLine::OpenResult::Denied:
         out_.Message(NoPermissionMessage(device));
         break;
+    case ModuleLine::OpenResult::Busy:
+        out_.Message(PortBusyMessage(device, library_->HolderPid(port_)));
+        break;
     case ModuleLine::OpenResult::Refused:
         out_.Message(QStringLiteral("无法打开串口 %1: %2").arg(device, line_->LastError()));
+        break;
+    case ModuleLine::OpenResult::RateRefused:
+        out_.Message(RateRefusedMessage(device, rate, line_->LastError()));
         break;
     case ModuleLine::OpenResult::UnsupportedRate:
         out_.Message(QStringLiteral("串口 %1 不支持波特率 %2").arg(device).arg(rate));

@@ -57,7 +57,7 @@ int CtlSession::Find() {
         out_.Message(QStringLiteral("未找到模块"));
         return ExitCode::kNoAnswer;
     }
-    const int port = view.port.mid(3).toInt();
+    const int port = ComNumber(view.port);
     const QString device = library.DevicePath(port);
     if (out_.Json())
         out_.Object(QJsonObject{{QStringLiteral("port"), view.port},

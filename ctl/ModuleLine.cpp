@@ -74,14 +74,17 @@ ModuleLine::OpenResult ModuleLine::Open(int rate) {
     const int result = library_.sio_open(port_);
     if (result == SerialLibrary::kAccessDenied)
         return OpenResult::Denied;
+    if (result == SerialLibrary::kPortBusy)
+        return OpenResult::Busy;
     if (result != 0)
         return OpenResult::Refused;
-    const bool ready = library_.sio_ioctl(port_, code, kEightNoneOne) == 0 &&
-                       library_.sio_flowctrl(port_, kNoFlow) == 0 &&
+    const int rateSet = library_.sio_ioctl(port_, code, kEightNoneOne);
+    const bool ready = rateSet == 0 && library_.sio_flowctrl(port_, kNoFlow) == 0 &&
                        library_.sio_DTR(port_, 1) == 0 && library_.sio_RTS(port_, 1) == 0;
     if (!ready) {
         library_.sio_close(port_);
-        return OpenResult::Refused;
+        return rateSet == SerialLibrary::kRateRefused ? OpenResult::RateRefused
+                                                      : OpenResult::Refused;
     }
     // A frame of up to 256 bytes at this rate, with room to spare.
     library_.sio_SetWriteTimeouts(port_, std::max(100, 256 * 10 * 1000 * 2 / rate));

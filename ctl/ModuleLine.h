@@ -16,7 +16,9 @@ class SerialLibrary;
 // on the window's line.
 class ModuleLine {
 public:
-    enum class OpenResult { Opened, Missing, Denied, Refused, UnsupportedRate };
+    // Busy: another program holds the device (the library names it);
+    // RateRefused: the driver would not take the rate.
+    enum class OpenResult { Opened, Missing, Denied, Busy, Refused, RateRefused, UnsupportedRate };
 
     struct Exchange {
         enum class Outcome { Answer, Exception, NoAnswer, PortLost };

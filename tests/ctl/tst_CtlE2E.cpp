@@ -81,9 +81,10 @@ private slots:
 void TestCtlE2E::readsInTheWindowsTerms_data() {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("ch1") << "ch1" << QStringList{"通道1温度: 25.8 ℃"};
+    // Channel 1 carries its offset: 25.8 + 1.5.
+    QTest::newRow("ch1") << "ch1" << QStringList{"通道1温度: 27.3 ℃"};
     QTest::newRow("ch2") << "ch2" << QStringList{"通道2温度: -3.5 ℃"};
-    QTest::newRow("temps") << "temps" << QStringList{"通道1温度: 25.8 ℃", "通道2温度: -3.5 ℃"};
+    QTest::newRow("temps") << "temps" << QStringList{"通道1温度: 27.3 ℃", "通道2温度: -3.5 ℃"};
     QTest::newRow("module-temp") << "module-temp" << QStringList{"模块温度: 31.5 ℃"};
     QTest::newRow("offsets") << "offsets" << QStringList{"通道1偏移: 1.5 ℃", "通道2偏移: 0 ℃"};
     QTest::newRow("types") << "types" << QStringList{"通道1类型: J", "通道2类型: N"};
@@ -97,9 +98,6 @@ void TestCtlE2E::readsInTheWindowsTerms() {
     SimProcess sim(kModule + QStringList{"--offset1", "1.5", "--type1", "J", "--type2", "N",
                                          "--station", "12", "--baud", "19200"});
     QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
-    // ch1 carries its offset: 25.8 + 1.5.
-    if (what == QLatin1String("ch1") || what == QLatin1String("temps"))
-        lines[0] = QStringLiteral("通道1温度: 27.3 ℃");
     const CtlRun run = RunCtl({"--port", sim.LinkPath(), "--baud", "19200", "read", what});
     QCOMPARE(run.exit, 0);
     QCOMPARE(run.out, lines);
@@ -277,6 +275,19 @@ void TestCtlE2E::exitCodes() {
     run = RunCtl({"--port", port, "read", "ch1"});
     QCOMPARE(run.exit, 4);
     QVERIFY2(run.err.value(0).contains(port), qPrintable(run.Text()));
+    holder.close();
+    // A terminal program's lock names its holder, in the window's words.
+    QFile lock(qEnvironmentVariable("QX57_LOCK_DIR") + "/LCK.." + QFileInfo(port).fileName());
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(QCoreApplication::applicationPid()).rightJustified(10, ' ') +
+               '\n');
+    lock.close();
+    run = RunCtl({"--port", port, "read", "ch1"});
+    lock.remove();
+    QCOMPARE(run.exit, 4);
+    QCOMPARE(run.err.value(0), QStringLiteral("串口 %1 已被其他程序占用 (PID %2)")
+                                   .arg(port)
+                                   .arg(QCoreApplication::applicationPid()));
 }
 
 void TestCtlE2E::noPermissionGivesTheDialoutHint() {
@@ -378,9 +389,9 @@ void TestCtlE2E::applyWritesBaudLastAndVerifies() {
     QCOMPARE(run.out, QStringList{"通道1类型=J 通道2类型=T 通道1偏移=-1.5 通道2偏移=0.3 站地址=7 "
                                   "波特率=19200 OK"});
     // The rate went last: every other write was heard at 9600.
-    const QStringList log = sim.OutputLines();
     const int baud = sim.WaitForLine("波特率改为 19200");
-    QVERIFY(baud >= 0);
+    const QStringList log = sim.OutputLines();
+    QVERIFY(baud >= 0 && baud < log.size());
     for (int i = baud + 1; i < log.size(); ++i)
         QVERIFY2(!log[i].contains("写"), qPrintable(log[i]));
     // Any key may be left out.
