@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -237,7 +238,10 @@ private slots:
         const QString late = plot->TextAt(plot->width() - 14);
         QVERIFY2(late.contains(QStringLiteral("通道1: 错误")), qPrintable(late));
         QCOMPARE(plot->TextAt(10), QString()); // over the axis labels
+        // The pointer over the plot shows the same text as a tooltip.
         QTest::mouseMove(plot, QPoint(plot->width() / 2, plot->height() / 2));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), plot->TextAt(plot->width() / 2));
     }
 
     void savesDataAndPicture() {

@@ -22,8 +22,8 @@ private slots:
         ModuleLine line(library, 1);
         QCOMPARE(line.Open(9600), ModuleLine::OpenResult::Opened);
 
-        const ByteArray readCh1 = ToBytes(Framed("00 03 00 28 00 01"));
-        const ByteArray readStation = ToBytes(Framed("00 03 00 01 00 01"));
+        const ByteArray readCh1 = FramedBytes("00 03 00 28 00 01");
+        const ByteArray readStation = FramedBytes("00 03 00 01 00 01");
         const QByteArray ch1Answer = Framed("00 03 02 01 02");     // 25.8
         const QByteArray stationAnswer = Framed("00 03 02 00 0C"); // 12: the same length
         QCOMPARE(line.Transact(readCh1).outcome, ModuleLine::Exchange::Outcome::NoAnswer);

@@ -6,14 +6,6 @@
 
 #include <QTest>
 
-namespace {
-
-ByteArray Frame(const QString& command) {
-    return ToBytes(Framed(command));
-}
-
-} // namespace
-
 class TestLinkStatus : public QObject {
     Q_OBJECT
 private slots:
@@ -61,7 +53,7 @@ private slots:
         const auto code = static_cast<RequestCode>(pending);
         const ByteArray bytes = ToBytes(reply);
         const LinkOutcome outcome =
-            ClassifyReply(code, Frame(sent), bytes, DecodeReply(code, bytes), 476);
+            ClassifyReply(code, FramedBytes(sent), bytes, DecodeReply(code, bytes), 476);
         QCOMPARE(OutcomeText(outcome), text);
     }
 

@@ -7,10 +7,6 @@
 
 namespace {
 
-ByteArray Bytes(const QString& command) {
-    return ToBytes(Framed(command));
-}
-
 const QString kRead = QStringLiteral("00 03 00 28 00 01");
 const QString kReadAnswer = QStringLiteral("00 03 02 01 02");
 const QString kWriteOne = QStringLiteral("00 06 01 F4 00 05");
@@ -66,10 +62,10 @@ private slots:
         QFETCH(bool, echoesAfter);
         EchoMemory port;
         if (echoedBefore) {
-            port.Read(ToBytes(Framed(kRead) + Framed(kReadAnswer)), Bytes(kRead));
+            port.Read(ToBytes(Framed(kRead) + Framed(kReadAnswer)), FramedBytes(kRead));
             QVERIFY(port.PortEchoes());
         }
-        const BurstReading reading = port.Read(ToBytes(burst), Bytes(sent));
+        const BurstReading reading = port.Read(ToBytes(burst), FramedBytes(sent));
         QCOMPARE(reading.onlyCopy, answer.isEmpty());
         if (!answer.isEmpty())
             QCOMPARE(HexText(reading.answer), HexText(answer));
@@ -80,11 +76,11 @@ private slots:
     // copy is the module's answer again.
     void forgottenOnceThePortCloses() {
         EchoMemory port;
-        port.Read(ToBytes(Framed(kWriteOne) + Framed(kWriteOne)), Bytes(kWriteOne));
-        QVERIFY(port.Read(Bytes(kWriteOne), Bytes(kWriteOne)).onlyCopy);
+        port.Read(ToBytes(Framed(kWriteOne) + Framed(kWriteOne)), FramedBytes(kWriteOne));
+        QVERIFY(port.Read(FramedBytes(kWriteOne), FramedBytes(kWriteOne)).onlyCopy);
         port.Forget();
         QVERIFY(!port.PortEchoes());
-        QVERIFY(!port.Read(Bytes(kWriteOne), Bytes(kWriteOne)).onlyCopy);
+        QVERIFY(!port.Read(FramedBytes(kWriteOne), FramedBytes(kWriteOne)).onlyCopy);
     }
 };
 

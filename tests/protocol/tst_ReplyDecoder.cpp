@@ -106,7 +106,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, reply);
         QFETCH(QString, updates);
-        const ByteArray bytes = ToBytes(Framed(reply));
+        const ByteArray bytes = FramedBytes(reply);
         QVERIFY(CheckCRC(bytes, static_cast<int>(bytes.size())));
         QCOMPARE(Describe(DecodeReply(static_cast<RequestCode>(code), bytes)), updates);
     }

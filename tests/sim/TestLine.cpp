@@ -114,6 +114,6 @@ ByteArray TestLine::ReadUntilQuiet(int quietMs, int timeoutMs) {
 }
 
 ByteArray TestLine::Ask(const QString& commandText, std::size_t want, int timeoutMs) {
-    Write(ToBytes(Framed(commandText)));
+    Write(FramedBytes(commandText));
     return Read(want, timeoutMs);
 }

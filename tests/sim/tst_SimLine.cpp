@@ -82,7 +82,7 @@ private slots:
         QFETCH(QString, request);
         QFETCH(QString, reply);
         QVERIFY(Connect(kKnownState));
-        const ByteArray expected = ToBytes(Framed(reply));
+        const ByteArray expected = FramedBytes(reply);
         QCOMPARE(HexText(line_.Ask(request, expected.size())), HexText(expected));
     }
 
@@ -126,9 +126,9 @@ private slots:
         QFETCH(QString, readBack);
         QFETCH(QString, readReply);
         QVERIFY(Connect(kKnownState));
-        const ByteArray ack = ToBytes(Framed(writeReply));
+        const ByteArray ack = FramedBytes(writeReply);
         QCOMPARE(HexText(line_.Ask(write, ack.size())), HexText(ack));
-        const ByteArray value = ToBytes(Framed(readReply));
+        const ByteArray value = FramedBytes(readReply);
         QCOMPARE(HexText(line_.Ask(readBack, value.size())), HexText(value));
     }
 
@@ -175,7 +175,7 @@ private slots:
         QFETCH(QString, request);
         QFETCH(QString, reply);
         QVERIFY(Connect(kKnownState));
-        const ByteArray expected = ToBytes(Framed(reply));
+        const ByteArray expected = FramedBytes(reply);
         QCOMPARE(HexText(line_.Ask(request, expected.size())), HexText(expected));
         // A refused write leaves every register as it was.
         QCOMPARE(HexText(line_.Ask("00 03 00 00 00 06", 17)),
@@ -302,8 +302,8 @@ private slots:
         QFETCH(QString, faults);
         QVERIFY(Connect(kKnownState));
         SetFaults(faults);
-        const ByteArray request = ToBytes(Framed("00 03 00 28 00 01"));
-        const ByteArray good = ToBytes(Framed("00 03 02 01 11"));
+        const ByteArray request = FramedBytes("00 03 00 28 00 01");
+        const ByteArray good = FramedBytes("00 03 02 01 11");
         line_.Write(request);
         const ByteArray heard = line_.ReadUntilQuiet(100, 2000);
         if (faults == "bad-crc") {

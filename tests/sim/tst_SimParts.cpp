@@ -41,8 +41,8 @@ private slots:
         QTest::addColumn<qint64>("gapUs"); // before `second`
         QTest::addColumn<ByteArray>("second");
         QTest::addColumn<QString>("heard"); // after a final silence
-        const ByteArray read = ToBytes(Framed("00 03 00 28 00 01"));
-        const ByteArray write10 = ToBytes(Framed("00 10 01 F4 00 02 04 00 0F FF F1"));
+        const ByteArray read = FramedBytes("00 03 00 28 00 01");
+        const ByteArray write10 = FramedBytes("00 10 01 F4 00 02 04 00 0F FF F1");
         ByteArray bad = read;
         bad.back() ^= 1;
         QTest::newRow("two frames back to back")
@@ -55,7 +55,7 @@ private slots:
         QTest::newRow("bad CRC: deaf until silence")
             << Join(bad, read) << qint64(5000) << read << "badcrc8 fragment8 frame8";
         QTest::newRow("unknown function ends at silence")
-            << ToBytes(Framed("00 2B 0E 01 00")) << qint64(0) << ByteArray{} << "frame7";
+            << FramedBytes("00 2B 0E 01 00") << qint64(0) << ByteArray{} << "frame7";
         QTest::newRow("10 waits for its byte count")
             << ByteArray(write10.begin(), write10.end() - 1) << qint64(1000)
             << ByteArray(write10.end() - 1, write10.end()) << "frame13";

@@ -45,3 +45,7 @@ QString HexText(const QByteArray& bytes) {
 QString HexText(const ByteArray& bytes) {
     return HexText(ToQByteArray(bytes));
 }
+
+ByteArray FramedBytes(const QString& commandText) {
+    return ToBytes(Framed(commandText));
+}

@@ -18,6 +18,8 @@ QByteArray HexBytes(const QString& text);
 
 // The frame a command text goes on the wire as: its bytes and their CRC.
 QByteArray Framed(const QString& commandText);
+// The same as the port object's ByteArray.
+ByteArray FramedBytes(const QString& commandText);
 
 // "00 03 0A": the bytes as the monitor shows them.
 QString HexText(const QByteArray& bytes);
