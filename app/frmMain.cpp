@@ -37,7 +37,6 @@ constexpr qreal kWindowPt = 14.25;
 constexpr int kReplyTimerMs = 300;
 
 const QString kChoose = QStringLiteral("请选择");
-const QString kNoBaud = QStringLiteral("不支持43000");
 const QString kOffsetRange = QStringLiteral("设置范围为(-12.8~12.7)");
 const QString kFrameRange = QStringLiteral("(-12.8-12.7)");
 
@@ -101,11 +100,11 @@ int TypePosition(const QComboBox* list) {
 }
 
 void InvalidNumber() {
-    ShowMessage(QStringLiteral("请输入有效数值!"), MsgIcon::Information);
+    ShowMessage(kInvalidNumberText, MsgIcon::Information);
 }
 
 void NothingChosen() {
-    ShowMessage(QStringLiteral("请先选择\r\n"), MsgIcon::None);
+    ShowMessage(kNothingChosenText + QStringLiteral("\r\n"), MsgIcon::None);
 }
 
 } // namespace
@@ -146,7 +145,7 @@ void frmMain::BuildControls() {
     Frame1 = Frame(this, "Frame1", QStringLiteral("通迅口"), Twips(240, 840, 3930, 1095), 9);
     ComboPort = Place<PortList>(Frame1, "ComboPort", Twips(120, 240, 975, 300), 9);
     Combt = RateList(Frame1, "Combt", Twips(1200, 240, 1215, 330));
-    Combt->setToolTip(kNoBaud);
+    Combt->setToolTip(kNo43000Text);
     cmdClosePort =
         Button(Frame1, "cmdClosePort", QStringLiteral("关闭"), Twips(480, 600, 555, 345), 9);
     cmdOpenPort =
@@ -204,7 +203,7 @@ void frmMain::BuildControls() {
     Command6 = Button(Frame7, "Command6", QStringLiteral("设置"), Twips(120, 360, 735, 375));
     bt = RateList(Frame7, "bt", Twips(960, 360, 1215, 330));
     bt->setCurrentIndex(-1);
-    bt->setToolTip(kNoBaud);
+    bt->setToolTip(kNo43000Text);
     Command7 = Button(Frame7, "Command7", QStringLiteral("读取"), Twips(2280, 360, 735, 375));
 
     Frame6 = Frame(this, "Frame6", QStringLiteral("模块温度"), Twips(6840, 3960, 3135, 855), 10.5);

@@ -6,15 +6,10 @@
 
 namespace {
 
-// The window's texts when a button refuses its field.
-const QString kInvalidNumber = QStringLiteral("请输入有效数值!");
-const QString kNothingChosen = QStringLiteral("请先选择");
-const QString kNo43000 = QStringLiteral("不支持43000");
-
 std::optional<Setting> Offset(int channel, const QString& value, QString& refusal) {
     const auto tenths = EncodeOffset(value);
     if (!tenths) {
-        refusal = kInvalidNumber;
+        refusal = kInvalidNumberText;
         return std::nullopt;
     }
     return Setting{QStringLiteral("ch%1-offset").arg(channel),
@@ -28,7 +23,7 @@ std::optional<Setting> Type(int channel, const QString& value, QString& refusal)
     const QString letter = value.trimmed();
     const auto code = letter.size() == 1 ? ThermocoupleType::CodeOfLetter(letter[0]) : std::nullopt;
     if (!code) {
-        refusal = kNothingChosen;
+        refusal = kNothingChosenText;
         return std::nullopt;
     }
     return Setting{QStringLiteral("ch%1-type").arg(channel),
@@ -40,7 +35,7 @@ std::optional<Setting> Type(int channel, const QString& value, QString& refusal)
 std::optional<Setting> Station(const QString& value, QString& refusal) {
     const auto address = EncodeStation(value);
     if (!address) {
-        refusal = kInvalidNumber;
+        refusal = kInvalidNumberText;
         return std::nullopt;
     }
     return Setting{QStringLiteral("station"), Field::StationAddress, RequestCode::ReadStation,
@@ -52,12 +47,12 @@ std::optional<Setting> Baud(const QString& value, QString& refusal) {
     const int rate = value.trimmed().toInt(&number);
     const auto code = number ? ModuleBaud::CodeOfRate(rate) : std::nullopt;
     if (!code) {
-        refusal = kNothingChosen;
+        refusal = kNothingChosenText;
         return std::nullopt;
     }
     // The window's rate list never sends 43000: it falls back to 9600.
     if (GuardBaudPosition(*code) != *code) {
-        refusal = kNo43000;
+        refusal = kNo43000Text;
         return std::nullopt;
     }
     Setting setting{QStringLiteral("baud"), Field::ModuleBaud, RequestCode::ReadBaud,

@@ -7,6 +7,12 @@
 // Field texts to register words. Each returns nullopt for text that cannot be
 // encoded; the window then tells the technician and sends nothing.
 
+// What the window and qx57ctl say when they refuse a field: a number that
+// does not encode, a list with nothing chosen, the 43000 rate.
+inline const QString kInvalidNumberText = QStringLiteral("请输入有效数值!");
+inline const QString kNothingChosenText = QStringLiteral("请先选择");
+inline const QString kNo43000Text = QStringLiteral("不支持43000");
+
 // Offset in degrees, read as an exact decimal (no binary floating point),
 // times ten, halves to even: "1.25" -> 12, "0.25" -> 2, "1.15" -> 12.
 // Accepts tenths in -32768..32767 and returns their 16-bit two's complement.
