@@ -2,6 +2,7 @@
 
 #include "LineRate.h"
 #include "RegisterText.h"
+#include "WrittenValues.h"
 
 #include <QFile>
 #include <algorithm>
@@ -177,14 +178,11 @@ void SimRunner::Handle(const RtuFrameParser::Heard& heard) {
 }
 
 bool SimRunner::WriteRefused(const ByteArray& request) const {
-    if (!faults_.refuseWrite || request.size() < 6)
+    if (!faults_.refuseWrite)
         return false;
-    const std::uint16_t first = WordAt(request, 2);
-    if (request[1] == ModbusFunction::kWriteRegister)
-        return first == *faults_.refuseWrite;
-    if (request[1] == ModbusFunction::kWriteRegisters)
-        return *faults_.refuseWrite >= first && *faults_.refuseWrite - first < WordAt(request, 4);
-    return false;
+    const std::vector<WrittenRegister> written = WrittenRegisters(request);
+    return std::any_of(written.begin(), written.end(),
+                       [&](const WrittenRegister& r) { return r.address == *faults_.refuseWrite; });
 }
 
 void SimRunner::Respond(const ByteArray& request, std::int64_t firstByteUs) {
