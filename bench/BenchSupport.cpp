@@ -19,9 +19,18 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace bench {
+
+double MsSince(const QElapsedTimer& clock) {
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+double HeapBytes() {
+    return static_cast<double>(mallinfo2().uordblks);
+}
 
 Environment::Environment() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

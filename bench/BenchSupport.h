@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -35,6 +36,11 @@ double Percentile(std::vector<double> samples, double percent);
 inline double Median(std::vector<double> samples) {
     return Percentile(std::move(samples), 50);
 }
+
+// Milliseconds since the clock was started, to the nanosecond it keeps.
+double MsSince(const QElapsedTimer& clock);
+// Bytes of heap in use now (glibc's count).
+double HeapBytes();
 
 // Runs the event loop until done() holds; false after timeoutMs.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);

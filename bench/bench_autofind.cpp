@@ -72,7 +72,7 @@ Search RunSearch(frmMain& window) {
     bench::Click(button);
     const bool done = bench::WaitUntil([&] { return button->isEnabled(); }, kSearchTimeoutMs);
     Search search;
-    search.totalMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    search.totalMs = bench::MsSince(clock);
     QObject::disconnect(sent);
     QObject::disconnect(answered);
     if (!done)

@@ -43,7 +43,7 @@ int main(int argc, char* argv[]) {
     int unanswered = 0; // a read that went out while the one before had no value yet
     bool waiting = false;
     QObject::connect(ch2, &QLineEdit::textChanged, [&](const QString& text) {
-        const double now = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        const double now = bench::MsSince(clock);
         if (text.trimmed().isEmpty()) {
             if (waiting)
                 ++unanswered;

@@ -34,7 +34,7 @@ double TimeRun(const QString& program, const QStringList& args) {
                      process.readAllStandardError().constData());
         return -1;
     }
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    return bench::MsSince(clock);
 }
 
 } // namespace

@@ -29,7 +29,7 @@ double TimeMs(const std::function<void()>& work) {
     QElapsedTimer clock;
     clock.start();
     work();
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    return bench::MsSince(clock);
 }
 
 } // namespace

@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <malloc.h>
 #include <map>
 #include <unistd.h>
 
@@ -48,10 +47,6 @@ QString Entry(int i) {
     static const QString received = QStringLiteral("接收: \r\n") +
                                     GetHEXString(*CompleteFrame(QStringLiteral("00 03 02 00 FD")));
     return i % 2 ? received : sent;
-}
-
-double HeapBytes() {
-    return static_cast<double>(mallinfo2().uordblks);
 }
 
 // The monitor on a bare text box of the window's monitor size: a table of the
@@ -95,7 +90,7 @@ int main(int argc, char* argv[]) {
     // Entries 1..1000, then the thousand before entries/10 and before the last.
     const std::vector<int> windowEnds{kWindow, entries / 10, entries};
     std::map<int, Samples> samples;
-    const double heapBefore = HeapBytes();
+    const double heapBefore = bench::HeapBytes();
     const long residentBefore = bench::ResidentOf(getpid()).totalKb;
     QElapsedTimer clock;
     for (int i = 1; i <= entries; ++i) {
@@ -112,7 +107,7 @@ int main(int argc, char* argv[]) {
             QCoreApplication::processEvents();
         }
     }
-    const double heapPerEntry = (HeapBytes() - heapBefore) / entries;
+    const double heapPerEntry = (bench::HeapBytes() - heapBefore) / entries;
     const double residentPerEntry =
         1024.0 * static_cast<double>(bench::ResidentOf(getpid()).totalKb - residentBefore) /
         entries;

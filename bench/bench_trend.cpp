@@ -20,15 +20,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <malloc.h>
 
 namespace {
 
 constexpr qint64 kStartMs = 1'800'000'000'000;
-
-double HeapBytes() {
-    return static_cast<double>(mallinfo2().uordblks);
-}
 
 // A second's readings of a session: channel 1 swinging, channel 2 settling
 // with a sensor break now and then, the module every fifth second.
@@ -42,10 +37,6 @@ void AddSecond(TrendModel& model, qint64 second) {
               open ? kSensorBreak
                    : static_cast<std::int16_t>(300 - std::lround(40 * std::exp(-s / 900))));
     model.Add(TrendSeries::Module, t + 300, static_cast<std::int16_t>(315 + second % 7 / 3));
-}
-
-double Ms(const QElapsedTimer& clock) {
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
@@ -77,10 +68,10 @@ int main(int argc, char* argv[]) {
         AddSecond(model, readings + i);
         clock.start();
         plot.repaint();
-        fresh.push_back(Ms(clock));
+        fresh.push_back(bench::MsSince(clock));
         clock.start();
         plot.repaint();
-        reused.push_back(Ms(clock));
+        reused.push_back(bench::MsSince(clock));
     }
     std::printf("repaint after a new reading: median %.2f ms, p95 %.2f ms, max %.2f ms\n",
                 bench::Median(fresh), bench::Percentile(fresh, 95), bench::Percentile(fresh, 100));
@@ -98,12 +89,12 @@ int main(int argc, char* argv[]) {
     // A week at one reading a second in a model of its own.
     link.CloseWindow();
     model.Clear();
-    const double heapBefore = HeapBytes();
+    const double heapBefore = bench::HeapBytes();
     TrendModel week;
     constexpr qint64 kWeekSeconds = 7 * 24 * 3600;
     for (qint64 s = 0; s < kWeekSeconds; ++s)
         AddSecond(week, s);
-    const double weekMb = (HeapBytes() - heapBefore) / 1e6;
+    const double weekMb = (bench::HeapBytes() - heapBefore) / 1e6;
     std::printf("a week at 1 s: %lld readings per series, %.1f MB of heap for all three\n",
                 static_cast<long long>(kWeekSeconds), weekMb);
     bench::Result(QStringLiteral("Trend memory, a week at one reading a second, three series"),
@@ -112,7 +103,7 @@ int main(int argc, char* argv[]) {
     QTemporaryDir dir;
     clock.start();
     const QString why = TrendCsv::Save(week, dir.filePath(QStringLiteral("week.csv")));
-    const double saveMs = Ms(clock);
+    const double saveMs = bench::MsSince(clock);
     const qint64 bytes = QFileInfo(dir.filePath(QStringLiteral("week.csv"))).size();
     std::printf("CSV of the week: %.0f ms, %.1f MB%s\n", saveMs, static_cast<double>(bytes) / 1e6,
                 why.isEmpty() ? "" : qPrintable(QStringLiteral(" FAILED: ") + why));
