@@ -2,6 +2,8 @@
 // help and version print and end without a window (no display at all is
 // needed), a wrong option is refused with status 2, and a missing display is
 // one line and status 1, never Qt's abort.
+#include "ProgramRun.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,29 +16,30 @@ struct Outcome {
     QString err;
 };
 
-// Runs `binary` with no display of any kind named in its environment, plus
-// the `extra` variables.
-Outcome Run(const QString& binary, const QStringList& args, const QStringList& extra = {}) {
-    QTemporaryDir config;
+// This environment with no display of any kind named, settings in
+// `configPath`, plus the `extra` variables ("NAME=value").
+QProcessEnvironment NoDisplay(const QString& configPath, const QStringList& extra) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QLatin1String(name));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configPath);
     for (const QString& assignment : extra)
         env.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(binary, args);
+    return env;
+}
+
+// Runs `binary` with no display named, plus the `extra` variables.
+Outcome Run(const QString& binary, const QStringList& args, const QStringList& extra = {}) {
+    QTemporaryDir config;
+    const ProgramRun run = RunProgram(binary, args, NoDisplay(config.path(), extra), 20000);
     Outcome outcome;
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
+    if (!run.ended) {
         outcome.err = QStringLiteral("<still running>");
         return outcome;
     }
-    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    outcome.status = run.crashed ? -2 : run.exitCode;
+    outcome.out = QString::fromUtf8(run.out);
+    outcome.err = QString::fromUtf8(run.err);
     return outcome;
 }
 
@@ -150,15 +153,10 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QStringList, env);
         QTemporaryDir config;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QLatin1String(name));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        environment.insert(QStringLiteral("QX57_PORTS"), config.path() + QStringLiteral("/none"));
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
-                           QStringLiteral("qx57.windows.debug=true"));
-        for (const QString& assignment : env)
-            environment.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
+        const QProcessEnvironment environment =
+            NoDisplay(config.path(), QStringList{"QX57_PORTS=" + config.path() + "/none",
+                                                 "QT_LOGGING_RULES=qx57.windows.debug=true"} +
+                                         env);
         QProcess tool;
         tool.setProcessEnvironment(environment);
         tool.setProcessChannelMode(QProcess::MergedChannels);

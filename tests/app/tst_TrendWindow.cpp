@@ -3,6 +3,7 @@
 // pauses, clears, hovers and saves; a save that cannot be written says so.
 #include "Encodings.h"
 #include "MessageRecorder.h"
+#include "TestFiles.h"
 #include "TrendLink.h"
 #include "TrendPlot.h"
 #include "TrendWindow.h"
@@ -73,19 +74,6 @@ struct Rig {
     }
     QImage Picture() { return Window().Plot()->Image(); }
 };
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A path no one can write: its folder is a regular file.
-QString UnwritablePath(const QTemporaryDir& dir, const QString& name) {
-    QFile plain(dir.filePath(QStringLiteral("plain")));
-    if (!plain.open(QIODevice::WriteOnly))
-        qFatal("cannot make the plain file");
-    return plain.fileName() + u'/' + name;
-}
 
 } // namespace
 
@@ -252,7 +240,7 @@ private slots:
         rig.chosenPath = dir.filePath(QStringLiteral("记录")); // no suffix typed
         rig.Click("saveData");
         const QString csv = rig.chosenPath + QStringLiteral(".csv");
-        const QList<QByteArray> lines = ReadAll(csv).split('\n');
+        const QList<QByteArray> lines = ReadFile(csv).split('\n');
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[0].startsWith("\xEF\xBB\xBF" + QStringLiteral("时间,").toUtf8()));
         QVERIFY(lines[1].endsWith(QStringLiteral(",25.3,错误,31.5\r").toUtf8()));
@@ -282,6 +270,7 @@ private slots:
         QTemporaryDir dir;
         rig.ReadBoth(QStringLiteral("25.3"), QStringLiteral("26"));
         rig.chosenPath = UnwritablePath(dir, name);
+        QVERIFY(!rig.chosenPath.isEmpty());
         rig.Click(button.constData());
         QCOMPARE(rig.messages.size(), 1);
         const ShownMessage& shown = rig.messages.first();

@@ -13,27 +13,15 @@ QProcessEnvironment CtlEnvironment(const QString& ports) {
     return env;
 }
 
-QStringList Lines(const QByteArray& bytes) {
-    QStringList lines = QString::fromUtf8(bytes).split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 CtlRun RunCtl(const QStringList& args, const QString& ports, int timeoutMs) {
-    QProcess process;
-    process.setProcessEnvironment(CtlEnvironment(ports));
-    process.start(CtlProgram(), args);
-    process.closeWriteChannel();
+    const ProgramRun program = RunProgram(CtlProgram(), args, CtlEnvironment(ports), timeoutMs);
     CtlRun run;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
+    if (!program.ended) {
         run.err << QStringLiteral("(did not end within %1 ms)").arg(timeoutMs);
         return run;
     }
-    run.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = Lines(process.readAllStandardOutput());
-    run.err = Lines(process.readAllStandardError());
+    run.exit = program.exitCode;
+    run.out = Lines(program.out);
+    run.err = Lines(program.err);
     return run;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgramRun.h" // Lines
+
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -22,4 +24,3 @@ CtlRun RunCtl(const QStringList& args, const QString& ports = {}, int timeoutMs 
 // process themselves (stdin, signals).
 QString CtlProgram();
 QProcessEnvironment CtlEnvironment(const QString& ports);
-QStringList Lines(const QByteArray& bytes);

@@ -4,6 +4,7 @@
 // that cannot be written.
 #include "E2eBench.h"
 #include "MessageRecorder.h"
+#include "TestFiles.h"
 #include "TrendLink.h"
 #include "TrendPlot.h"
 #include "TrendWindow.h"
@@ -97,10 +98,8 @@ void tst_TrendE2E::aShortRunRecordedAndSaved() {
     }
 
     // A save that cannot be written: a clear message, and no file.
-    QFile plain(dir.filePath(QStringLiteral("plain")));
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    chosen = plain.fileName() + QStringLiteral("/run.csv");
+    chosen = UnwritablePath(dir, QStringLiteral("run.csv"));
+    QVERIFY(!chosen.isEmpty());
     QTest::mouseClick(trend->findChild<QPushButton*>(QStringLiteral("saveData")), Qt::LeftButton);
     QCOMPARE(bench.messages.size(), 1);
     QVERIFY(bench.messages.first().text.startsWith(QStringLiteral("保存数据失败")));

@@ -1,5 +1,6 @@
 // The trend's CSV record as a spreadsheet program reads it, and a save that
 // fails. Runs with TZ=Europe/Berlin, so local time crosses a summer-time change.
+#include "TestFiles.h"
 #include "TrendCsv.h"
 
 #include <QDateTime>
@@ -11,11 +12,6 @@ namespace {
 
 qint64 Local(const char* text) {
     return QDateTime::fromString(QLatin1String(text), Qt::ISODateWithMs).toMSecsSinceEpoch();
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace
@@ -63,13 +59,14 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("温度.csv"));
         QCOMPARE(TrendCsv::Save(model, path), QString());
-        QCOMPARE(ReadAll(path), QByteArray("\xEF\xBB\xBF") +
-                                    QStringLiteral("时间,通道1(℃),通道2(℃),模块温度(℃)\r\n"
-                                                   "2026-12-13T10:00:00.000,25.3,26.8,\r\n"
-                                                   "2026-12-13T10:00:00.480,,,31.5\r\n"
-                                                   "2026-12-13T10:00:01.000,25.4,26.7,\r\n"
-                                                   "2026-12-13T10:00:02.345,,错误,\r\n")
-                                        .toUtf8());
+        QCOMPARE(ReadFile(path, "<unreadable>"),
+                 QByteArray("\xEF\xBB\xBF") +
+                     QStringLiteral("时间,通道1(℃),通道2(℃),模块温度(℃)\r\n"
+                                    "2026-12-13T10:00:00.000,25.3,26.8,\r\n"
+                                    "2026-12-13T10:00:00.480,,,31.5\r\n"
+                                    "2026-12-13T10:00:01.000,25.4,26.7,\r\n"
+                                    "2026-12-13T10:00:02.345,,错误,\r\n")
+                         .toUtf8());
     }
 
     void aWeekOfReadingsIsWrittenWhole() {
@@ -85,7 +82,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("long.csv"));
         QCOMPARE(TrendCsv::Save(model, path), QString());
-        const QList<QByteArray> lines = ReadAll(path).split('\n');
+        const QList<QByteArray> lines = ReadFile(path, "<unreadable>").split('\n');
         QCOMPARE(lines.size(), 1 + readings + readings / 5 + 1);
         QCOMPARE(lines.at(lines.size() - 2),
                  (TrendCsv::Row(t + (readings - 1) * 1000LL,
@@ -98,12 +95,8 @@ private slots:
         TrendModel model;
         model.Add(TrendSeries::Ch1, 0, 1);
         QTemporaryDir dir;
-        // A folder that is a regular file: no one can create anything in it.
-        const QString file = dir.filePath(QStringLiteral("plain"));
-        QFile plain(file);
-        QVERIFY(plain.open(QIODevice::WriteOnly));
-        plain.close();
-        const QString path = file + QStringLiteral("/趋势.csv");
+        const QString path = UnwritablePath(dir, QStringLiteral("趋势.csv"));
+        QVERIFY(!path.isEmpty());
         QVERIFY(!TrendCsv::Save(model, path).isEmpty());
         QVERIFY(!QFile::exists(path));
 
@@ -114,7 +107,7 @@ private slots:
         old.write("old");
         old.close();
         QCOMPARE(TrendCsv::Save(model, existing), QString());
-        QVERIFY(ReadAll(existing).startsWith("\xEF\xBB\xBF"));
+        QVERIFY(ReadFile(existing, "<unreadable>").startsWith("\xEF\xBB\xBF"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 };
