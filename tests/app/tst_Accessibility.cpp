@@ -6,6 +6,7 @@
 #include "MessageRecorder.h"
 #include "TitleColour.h"
 #include "VirtualClock.h"
+#include "WindowDriver.h"
 #include "frmMain.h"
 
 #include <QAccessible>
@@ -33,12 +34,7 @@ struct Window {
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
-    template <class W> W* Get(const char* name) {
-        W* widget = window->findChild<W*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no %s", name);
-        return widget;
-    }
+    template <class W> W* Get(const char* name) { return WindowDriver::Find<W>(*window, name); }
 };
 
 // What a screen reader is told the widget is called. On Linux Qt gives a

@@ -7,6 +7,7 @@
 #include "TrendLink.h"
 #include "TrendPlot.h"
 #include "TrendWindow.h"
+#include "WindowDriver.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -42,12 +43,7 @@ struct Rig {
     }
 
     TrendWindow& Window() { return *link.Window(); }
-    template <class W> W* Get(const char* name) {
-        W* widget = Window().findChild<W*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no %s", name);
-        return widget;
-    }
+    template <class W> W* Get(const char* name) { return WindowDriver::Find<W>(Window(), name); }
     void Click(const char* name) { QTest::mouseClick(Get<QPushButton>(name), Qt::LeftButton); }
 
     // A reply of "读取所有" (both channels), `seconds` after the last.

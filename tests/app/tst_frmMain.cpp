@@ -53,12 +53,7 @@ struct Rig {
         lib.ClearCalls();
     }
 
-    template <class W> W* Get(const char* name) {
-        W* widget = window->findChild<W*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no %s", name);
-        return widget;
-    }
+    template <class W> W* Get(const char* name) { return WindowDriver::Find<W>(*window, name); }
     QLineEdit* Text(const char* name) { return Get<QLineEdit>(name); }
     QComboBox* List(const char* name) { return Get<QComboBox>(name); }
     QPushButton* Button(const char* name) { return Get<QPushButton>(name); }

@@ -25,12 +25,7 @@ class TestFrmMainSim : public QObject {
     std::unique_ptr<frmMain> window;
     MessageRecorder messages;
 
-    template <class W> W* Get(const char* name) {
-        W* widget = window->findChild<W*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no %s", name);
-        return widget;
-    }
+    template <class W> W* Get(const char* name) { return WindowDriver::Find<W>(*window, name); }
     QString Text(const char* name) { return Get<QLineEdit>(name)->text(); }
     QString Shown(const char* list) { return Get<QComboBox>(list)->currentText(); }
 

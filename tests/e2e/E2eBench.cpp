@@ -1,6 +1,7 @@
 #include "E2eBench.h"
 
 #include "TickCounter.h"
+#include "WindowDriver.h"
 #include "cComm.h"
 #include "frmMain.h"
 
@@ -26,13 +27,6 @@ namespace {
 
 constexpr int kStepMs = 10;
 
-template <class W> W* Child(const frmMain& window, const char* name) {
-    W* widget = window.findChild<W*>(QLatin1String(name));
-    if (!widget)
-        qFatal("the window has no %s", name);
-    return widget;
-}
-
 // Waits with the event loop running, so the tool reads its port meanwhile.
 template <class Condition> bool WaitFor(Condition done, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
@@ -57,16 +51,16 @@ E2eBench::~E2eBench() {
 }
 
 QLineEdit* E2eBench::Text(const char* name) const {
-    return Child<QLineEdit>(*window_, name);
+    return WindowDriver::Find<QLineEdit>(*window_, name);
 }
 QPushButton* E2eBench::Button(const char* name) const {
-    return Child<QPushButton>(*window_, name);
+    return WindowDriver::Find<QPushButton>(*window_, name);
 }
 QComboBox* E2eBench::List(const char* name) const {
-    return Child<QComboBox>(*window_, name);
+    return WindowDriver::Find<QComboBox>(*window_, name);
 }
 QString E2eBench::Monitor() const {
-    return Child<QPlainTextEdit>(*window_, "txtMonitor")->toPlainText();
+    return WindowDriver::Find<QPlainTextEdit>(*window_, "txtMonitor")->toPlainText();
 }
 
 void E2eBench::Click(const char* button) {

@@ -9,6 +9,15 @@
 // test function: a failure ends the calling helper, and the test fails.
 namespace WindowDriver {
 
+// The child control named `name`. A renamed control ends the test program,
+// naming it: nothing after would mean anything.
+template <class W> W* Find(const QObject& parent, const char* name) {
+    W* widget = parent.findChild<W*>(QLatin1String(name));
+    if (!widget)
+        qFatal("no %s", name);
+    return widget;
+}
+
 // Selects all of a text box and types over it.
 inline void TypeOver(QLineEdit* box, const QString& text) {
     box->setFocus();
