@@ -1,5 +1,7 @@
 #include "CtlRun.h"
 
+#include <QDeadlineTimer>
+
 QString CtlProgram() {
     return QStringLiteral(QX57CTL_BINARY);
 }
@@ -24,4 +26,13 @@ CtlRun RunCtl(const QStringList& args, const QString& ports, int timeoutMs) {
     run.out = Lines(program.out);
     run.err = Lines(program.err);
     return run;
+}
+
+bool ReadLines(QProcess& process, QByteArray& out, int count, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (Lines(out).size() < count && !deadline.hasExpired()) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+    }
+    return Lines(out).size() >= count;
 }

@@ -24,3 +24,6 @@ CtlRun RunCtl(const QStringList& args, const QString& ports = {}, int timeoutMs 
 // process themselves (stdin, signals).
 QString CtlProgram();
 QProcessEnvironment CtlEnvironment(const QString& ports);
+// Adds what the running process prints to `out` until it holds `count`
+// lines; false when timeoutMs pass first.
+bool ReadLines(QProcess& process, QByteArray& out, int count, int timeoutMs);

@@ -439,14 +439,7 @@ void TestCtlE2E::applyEachCommissionsModulesOneAfterAnother() {
     bench.start(CtlProgram(), {"--port", tray.Path(), "apply", profile, "--each"});
     QVERIFY(bench.waitForStarted());
     QByteArray out;
-    const auto waitLines = [&](int count) {
-        QDeadlineTimer deadline(20000);
-        while (Lines(out).size() < count && !deadline.hasExpired()) {
-            bench.waitForReadyRead(100);
-            out += bench.readAllStandardOutput();
-        }
-        return Lines(out).size() >= count;
-    };
+    const auto waitLines = [&](int count) { return ReadLines(bench, out, count, 20000); };
     QVERIFY2(waitLines(1), qPrintable(bench.readAllStandardError()));
     QVERIFY2(Lines(out)[0].startsWith("模块 1: 通道1类型=S"), qPrintable(Lines(out)[0]));
     QVERIFY(Lines(out)[0].endsWith(" OK"));
@@ -481,11 +474,7 @@ void TestCtlE2E::watchWritesTheTrendColumns() {
         args << (json ? "--json" : "--csv");
         watch.start(CtlProgram(), args);
         QByteArray out;
-        QDeadlineTimer deadline(10000);
-        while (Lines(out).size() < 3 && !deadline.hasExpired()) {
-            watch.waitForReadyRead(100);
-            out += watch.readAllStandardOutput();
-        }
+        ReadLines(watch, out, 3, 10000);
         ::kill(static_cast<pid_t>(watch.processId()), SIGINT);
         QVERIFY(watch.waitForFinished(5000));
         QCOMPARE(watch.exitStatus(), QProcess::NormalExit);
