@@ -1,5 +1,6 @@
 #include "TestLine.h"
 
+#include "SimProcess.h"
 #include "TestBytes.h"
 
 #include <QFile>
@@ -116,4 +117,17 @@ ByteArray TestLine::ReadUntilQuiet(int quietMs, int timeoutMs) {
 ByteArray TestLine::Ask(const QString& commandText, std::size_t want, int timeoutMs) {
     Write(FramedBytes(commandText));
     return Read(want, timeoutMs);
+}
+
+std::unique_ptr<SimProcess> StartSimOnLine(const QStringList& args, TestLine& line, int rate) {
+    auto sim = std::make_unique<SimProcess>(args);
+    if (!sim->Start()) {
+        qWarning("%s", qPrintable(sim->ErrorString()));
+        return nullptr;
+    }
+    if (!line.Open(sim->LinkPath(), rate)) {
+        qWarning("cannot open %s at %d", qPrintable(sim->LinkPath()), rate);
+        return nullptr;
+    }
+    return sim;
 }

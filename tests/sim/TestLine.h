@@ -3,8 +3,12 @@
 #include "ByteArray.h"
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
+#include <memory>
 #include <vector>
+
+class SimProcess;
 
 // The tool's side of the cable in these tests: the simulator's link opened
 // raw at a standard rate, as a serial library would set it up.
@@ -34,3 +38,8 @@ private:
     int fd_ = -1;
     std::vector<std::chrono::milliseconds> arrivals_;
 };
+
+// A simulator started with `args` and the tool's side of its line opened at
+// `rate`; nullptr, with a warning that says why, when either fails.
+std::unique_ptr<SimProcess> StartSimOnLine(const QStringList& args, TestLine& line,
+                                           int rate = 9600);

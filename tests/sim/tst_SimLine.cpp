@@ -32,12 +32,8 @@ class SimLineTest : public QObject {
 private:
     // A started simulator and the tool's side of its line at `rate`.
     bool Connect(const QStringList& args, int rate = 9600) {
-        sim_ = std::make_unique<SimProcess>(args);
-        if (!sim_->Start()) {
-            qWarning("%s", qPrintable(sim_->ErrorString()));
-            return false;
-        }
-        return line_.Open(sim_->LinkPath(), rate);
+        sim_ = StartSimOnLine(args, line_, rate);
+        return sim_ != nullptr;
     }
     void SetFaults(const QString& text) {
         QVERIFY2(sim_->SetFaults(text), qPrintable(sim_->ErrorString()));
