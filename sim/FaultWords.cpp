@@ -1,9 +1,23 @@
 #include "FaultWords.h"
 
+#include "BenchWords.h"
+
 #include <QStringList>
 
+namespace {
+
+// The words of a technician's hands at the inputs go before "none", which
+// stays last.
+std::vector<FaultWord> WithBenchWords(std::vector<FaultWord> words) {
+    const std::vector<FaultWord>& bench = BenchFaultWords();
+    words.insert(words.end() - 1, bench.begin(), bench.end());
+    return words;
+}
+
+} // namespace
+
 const std::vector<FaultWord>& FaultWords() {
-    static const std::vector<FaultWord> words{
+    static const std::vector<FaultWord> words = WithBenchWords({
         {"silent", "听到帧, 但不执行也不应答",
          "Hears frames but neither carries them out nor answers."},
         {"bad-crc", "执行并应答, 但应答的 CRC 是错的",
@@ -49,7 +63,7 @@ const std::vector<FaultWord>& FaultWords() {
          "Closes the pseudo-terminal and removes the link, as an adapter pulled out; once "
          "cleared, a new pseudo-terminal appears at the same path."},
         {"none", "清除此前的所有故障词", "Clears all the words before it."},
-    };
+    });
     return words;
 }
 

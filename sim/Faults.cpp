@@ -1,5 +1,6 @@
 #include "Faults.h"
 
+#include "ChannelList.h"
 #include "FaultWords.h"
 
 #include <QRegularExpression>
@@ -18,22 +19,6 @@ std::optional<int> Milliseconds(QString text) {
     if (!ok || value < 0 || value > kMaxMs)
         return std::nullopt;
     return value;
-}
-
-// "1", "2", "1,2" or "none"
-std::optional<std::array<bool, 2>> Channels(const QString& text) {
-    std::array<bool, 2> open{false, false};
-    if (text == QLatin1String("none"))
-        return open;
-    for (const QString& part : text.split(QLatin1Char(','))) {
-        if (part == QLatin1String("1"))
-            open[0] = true;
-        else if (part == QLatin1String("2"))
-            open[1] = true;
-        else
-            return std::nullopt;
-    }
-    return open;
 }
 
 bool ApplyWord(const QString& word, FaultSet& faults) {
@@ -98,13 +83,13 @@ bool ApplyWord(const QString& word, FaultSet& faults) {
         return true;
     }
     if (key == QLatin1String("open-sensor")) {
-        const auto open = Channels(value);
+        const auto open = ParseChannelList(value);
         if (!open)
             return false;
         faults.openSensor = *open;
         return true;
     }
-    return false;
+    return ApplyBenchWord(key, value, faults.bench);
 }
 
 } // namespace
@@ -147,18 +132,13 @@ QString DescribeFaults(const FaultSet& f) {
         words << QStringLiteral("flood=%1").arg(*f.floodBytesPerSecond);
     else if (f.flood)
         words << QStringLiteral("flood");
-    if (f.openSensor[0] || f.openSensor[1]) {
-        QStringList channels;
-        if (f.openSensor[0])
-            channels << QStringLiteral("1");
-        if (f.openSensor[1])
-            channels << QStringLiteral("2");
-        words << QStringLiteral("open-sensor=") + channels.join(QLatin1Char(','));
-    }
+    if (f.openSensor[0] || f.openSensor[1])
+        words << QStringLiteral("open-sensor=") + ChannelListText(f.openSensor);
     if (f.drift)
         words << QStringLiteral("drift");
     if (f.refuseWrite)
         words << QStringLiteral("refuse-write=0x%1").arg(*f.refuseWrite, 4, 16, QLatin1Char('0'));
+    words << DescribeBenchInputs(f.bench);
     if (f.unplug)
         words << QStringLiteral("unplug");
     return words.isEmpty() ? QStringLiteral("无") : words.join(QLatin1Char(' '));

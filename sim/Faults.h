@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchWords.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -23,8 +25,9 @@ struct FaultSet {
     std::optional<int> delayMs;             // extra wait before answering
     std::optional<int> exceptionCode;       // refuses every request with this code
     std::array<bool, 2> openSensor{false, false};
-    bool drift = false; // temperatures move slowly over minutes, from now on
+    bool drift = false;                       // temperatures move slowly over minutes, from now on
     std::optional<std::uint16_t> refuseWrite; // a write to this register gets exception 04
+    BenchInputs bench; // a technician's hands on the inputs: short, warm, reversed
 
     bool operator==(const FaultSet&) const = default;
 };

@@ -63,7 +63,11 @@ ByteArray ExceptionReply(std::uint8_t address, std::uint8_t function, std::uint8
 }
 
 ModuleModel::ModuleModel(const ModuleState& start, bool drift)
-    : state_(start), drift_(drift), rng_(std::random_device{}()) {}
+    : state_(start), drift_(drift), rng_(std::random_device{}()) {
+    for (std::size_t i = 0; i < inputs_.size(); ++i)
+        if (start.wiredType[i])
+            inputs_[i].SetWired(Thermo::TypeOfCode(*start.wiredType[i]));
+}
 
 bool ModuleModel::IsAddressedToMe(std::uint8_t address) const {
     return address == 0 || address == state_.station;
@@ -116,6 +120,21 @@ int ModuleModel::SlowDrift(int index) const {
     }
 }
 
+void ModuleModel::SetBench(const BenchInputs& bench) {
+    for (std::size_t i = 0; i < inputs_.size(); ++i)
+        inputs_[i].SetBench(bench.shorted[i], bench.warmed[i], bench.reversed[i], nowMs_);
+}
+
+int ModuleModel::SensorTenths(int channel) const {
+    const auto i = static_cast<std::size_t>(channel);
+    const int tip = state_.sensorTenths[i] + SlowDrift(channel);
+    if (!inputs_[i].Active())
+        return tip;
+    const int board = state_.moduleTenths + SlowDrift(2);
+    return inputs_[i].ReadingTenths(*Thermo::TypeOfCode(state_.type[i]), tip / 10.0, board / 10.0,
+                                    nowMs_);
+}
+
 std::optional<std::uint16_t> ModuleModel::ReadRegister(std::uint16_t address) {
     switch (address) {
     case ModuleIdentity::kRegModel:
@@ -137,7 +156,7 @@ std::optional<std::uint16_t> ModuleModel::ReadRegister(std::uint16_t address) {
         const auto i = static_cast<std::size_t>(ch);
         if (state_.openSensor[i])
             return AsWord(kTemperatureError);
-        return AsWord(Drifted(ch, state_.sensorTenths[i] + state_.offsetTenths[i] + SlowDrift(ch)));
+        return AsWord(Drifted(ch, SensorTenths(ch) + state_.offsetTenths[i]));
     }
     case kChannel1Offset:
     case kChannel2Offset:

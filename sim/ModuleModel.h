@@ -1,7 +1,9 @@
 #pragma once
 
 #include "BaudRates.h"
+#include "BenchWords.h"
 #include "ByteArray.h"
+#include "ChannelInput.h"
 #include "RegisterMap.h"
 
 #include <array>
@@ -18,6 +20,8 @@ struct ModuleState {
     std::array<std::int16_t, 2> offsetTenths{0, 0};
     std::array<std::uint16_t, 2> type{0, 0}; // 0..7 = K J R S T E B N
     std::array<bool, 2> openSensor{false, false};
+    // The thermocouple type actually wired, 0..7; nullopt: the set type.
+    std::array<std::optional<std::uint16_t>, 2> wiredType{};
 };
 
 namespace ModuleIdentity {
@@ -56,6 +60,8 @@ public:
     // Temperatures that move slowly over minutes, from the clock's time now;
     // a curve to watch on the tool's trend.
     void SetSlowDrift(bool on);
+    // A technician's hands at the inputs, from the clock's time now.
+    void SetBench(const BenchInputs& bench);
     const ModuleState& State() const { return state_; }
     int LineRate() const;
 
@@ -68,6 +74,8 @@ private:
     void Store(std::uint16_t address, std::uint16_t value, ModuleAnswer& answer);
     int Drifted(int index, int tenths);
     int SlowDrift(int index) const;
+    // A channel's reading before its offset and drift.
+    int SensorTenths(int channel) const;
 
     ModuleState state_;
     bool drift_;
@@ -75,6 +83,7 @@ private:
     std::minstd_rand rng_;
     std::int64_t nowMs_ = 0;
     std::optional<std::int64_t> slowDriftSinceMs_;
+    std::array<ChannelInput, 2> inputs_;
 };
 
 // Reply frame of an exception: address, function | 80, code, CRC.

@@ -64,6 +64,11 @@ bool SetType(const QString& v, std::uint16_t& target) {
     return code.has_value();
 }
 
+bool SetWired(const QString& v, std::optional<std::uint16_t>& target) {
+    target = TypeCode(v);
+    return target.has_value();
+}
+
 bool AddFault(const QString& v, SimConfig& c) {
     const FaultParse parsed = ParseFaults(v, c.faults);
     c.faults = parsed.faults;
@@ -117,6 +122,10 @@ const std::vector<ValueOption>& ValueOptions() {
          [](const QString& v, SimConfig& c) { return SetOffset(v, c.state.offsetTenths[1]); }},
         {"type1", "T", [](const QString& v, SimConfig& c) { return SetType(v, c.state.type[0]); }},
         {"type2", "T", [](const QString& v, SimConfig& c) { return SetType(v, c.state.type[1]); }},
+        {"wired1", "T",
+         [](const QString& v, SimConfig& c) { return SetWired(v, c.state.wiredType[0]); }},
+        {"wired2", "T",
+         [](const QString& v, SimConfig& c) { return SetWired(v, c.state.wiredType[1]); }},
         {"open-sensor", "N",
          [](const QString& v, SimConfig& c) {
              return AddFault(QStringLiteral("open-sensor=") + v, c);
@@ -226,6 +235,9 @@ QString HelpText() {
                "  --ch1 C, --ch2 C    通道1/2 传感器温度, 摄氏度 (默认 25.3 和 26.8)\n"
                "  --module-temp C     模块温度, 摄氏度 (默认 31.5)\n"
                "  --type1 T, --type2 T  热电偶类型 K J R S T E B N 或 0-7 (默认 K)\n"
+               "  --wired1 T, --wired2 T  实际接入的热电偶类型 (默认与设定类型相同). 不同时,\n"
+               "                      读数是模块按设定类型从接入类型的热电势算出的值,\n"
+               "                      冷端为模块温度, 与真实模块接错类型时一样\n"
                "  --offset1 C, --offset2 C  通道偏移值, 摄氏度, 如 1.5 或 -0.8 (默认 0)\n"
                "                      读数 = 传感器温度 + 偏移值, 另有 ±0.2 的缓慢漂移\n"
                "  --no-drift          不漂移, 读数固定 (用于测试)\n"

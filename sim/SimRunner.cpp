@@ -331,6 +331,7 @@ void SimRunner::ReadControl(bool force) {
 void SimRunner::ApplyFaults(const FaultSet& next) {
     model_.SetClock(NowUs() / 1000);
     model_.SetSlowDrift(next.drift);
+    model_.SetBench(next.bench);
     model_.SetOpenSensor(0, next.openSensor[0]);
     model_.SetOpenSensor(1, next.openSensor[1]);
     if (next.unplug && link_.IsOpen()) {

@@ -28,6 +28,7 @@ private slots:
         all.splitGapMs = 10;
         all.delayMs = 20;
         all.openSensor = {true, true};
+        all.bench = {{true, true}, {true, true}, {true, true}};
         QStringList reported = DescribeFaults(all).split(u' ');
         all.flood = true;
         reported << DescribeFaults(all).split(u' ');

@@ -117,6 +117,11 @@ private slots:
         QTest::newRow("refused write, hex or decimal")
             << "refuse-write=600 refuse-write=0x1F4 refuse-write=0x10000"
             << "refuse-write=0x01f4" << QStringList{"refuse-write=0x10000"};
+        QTest::newRow("hands at the inputs") << "reversed=2 warm=1,2 short=1 # a fall on channel 2"
+                                             << "short=1 warm=1,2 reversed=2" << QStringList{};
+        QTest::newRow("hands at the inputs, cleared and malformed")
+            << "short=1 short=none warm=3 reversed="
+            << "无" << QStringList{"warm=3", "reversed="};
         QTest::newRow("unknown and malformed words")
             << "silent slient delay=-5 open-sensor=3"
             << "silent" << QStringList{"slient", "delay=-5", "open-sensor=3"};
@@ -242,6 +247,69 @@ private slots:
                 }
             }
         }
+    }
+
+    // A J thermocouple at 100 ℃ on a channel set to K, the module at 25 ℃:
+    // the module reads it as K (NIST: 5.269 − 1.277 + 1.000 = 4.992 mV, 121.8
+    // ℃ of K) until the type register says J.
+    void wiredTypeOtherThanTheSetOne() {
+        const OptionsResult options = ParseOptions({"--link", "x", "--ch1", "100", "--module-temp",
+                                                    "25", "--wired1", "j", "--offset1", "1"});
+        QVERIFY2(options.error.isEmpty(), qPrintable(options.error));
+        ModuleModel model(options.config.state, /*drift=*/false);
+        const auto ch1 = RegisterMap::kChannel1Temperature;
+        QCOMPARE(static_cast<std::int16_t>(*model.ReadRegister(ch1)), 1218 + 10);
+        QCOMPARE(model.Answer(FramedBytes("00 06 02 58 00 01")).reply,
+                 FramedBytes("00 06 02 58 00 01"));
+        QCOMPARE(static_cast<std::int16_t>(*model.ReadRegister(ch1)), 1000 + 10);
+        // Channel 2 has no other type wired and reads its sensor.
+        QCOMPARE(static_cast<std::int16_t>(*model.ReadRegister(RegisterMap::kChannel2Temperature)),
+                 268);
+        QCOMPARE(ParseOptions({"--link", "x", "--wired2", "Q"}).error, "--wired2 的值无效: Q");
+    }
+
+    // The words of a technician's hands, over the module's clock: a short
+    // brings the reading to the module temperature within seconds, a warmed
+    // tip raises it, swapped legs read as far above the module as the sensor
+    // lies below it and fall as the tip warms. Cleared, the sensor reads again.
+    void handsAtTheInputs() {
+        ModuleState start;
+        start.sensorTenths = {253, 253};
+        start.moduleTenths = 315;
+        ModuleModel model(start, /*drift=*/false);
+        const auto read = [&model](std::int64_t ms) {
+            model.SetClock(ms);
+            return static_cast<std::int16_t>(
+                *model.ReadRegister(RegisterMap::kChannel1Temperature));
+        };
+        const auto hands = [&model](const char* words, std::int64_t ms) {
+            model.SetClock(ms);
+            model.SetBench(ParseFaults(QString::fromLatin1(words)).faults.bench);
+        };
+        hands("short=1", 0);
+        QCOMPARE(read(0), 253);
+        QVERIFY(std::abs(read(3000) - 315) <= 4);
+        QCOMPARE(read(10000), 315);
+        hands("short=1", 20000); // still on: keeps its start
+        QCOMPARE(read(20000), 315);
+        hands("", 30000);
+        QCOMPARE(read(30000), 253);
+
+        hands("warm=1", 40000);
+        QCOMPARE(read(40000), 253);
+        const int warmed = read(48000);
+        QVERIFY2(warmed >= 253 + 45 && warmed <= 253 + 55, qPrintable(QString::number(warmed)));
+        QVERIFY(read(200000) <= 253 + 80);
+
+        hands("reversed=1", 300000);
+        QVERIFY(std::abs(read(300000) - (315 + (315 - 253))) <= 2);
+        hands("reversed=1 warm=1", 310000);
+        QVERIFY(read(318000) <= read(310000) - 45);
+        hands("none", 320000);
+        QCOMPARE(read(320000), 253);
+        // Channel 2 had nothing done to it.
+        QCOMPARE(static_cast<std::int16_t>(*model.ReadRegister(RegisterMap::kChannel2Temperature)),
+                 253);
     }
 
     // The "drift" word: over minutes, channel 1 swings ±3 degrees, channel 2
