@@ -45,6 +45,11 @@ struct LoadResult {
 // every other record still waiting; the server keeps a record once however
 // often it arrives (by its uid), so a crash between the server taking it
 // and the mark being cleared sends nothing twice.
+//
+// Every call blocks until the database answers: up to the busy timeout of
+// the local file (10 s) and the server's connect timeout (5 s). A window
+// calls it off its user-interface thread, and uses a store only on the
+// thread that made it (Qt's SQL connections belong to one thread).
 class RecordStore {
 public:
     // The local file alone.
