@@ -1,0 +1,331 @@
+// The local record file as the window and qx57ctl use it: records come
+// back as stored, tags and notes are data, the list and its search, and
+// what the technician is told when the file is damaged, read-only, full or
+// made by a newer tool.
+#include "RecordStore.h"
+#include "SampleRecord.h"
+#include "SmallDisk.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+CommissioningRecord At(const QString& tag, const char* localTime) {
+    CommissioningRecord record = SampleRecord(tag);
+    record.time = QDateTime::fromString(QLatin1String(localTime), Qt::ISODate);
+    return record;
+}
+
+QStringList Tags(const ListResult& list) {
+    QStringList tags;
+    for (const RecordSummary& record : list.records)
+        tags << record.tag;
+    return tags;
+}
+
+// The files a damaged record file was set aside as.
+QStringList SetAside(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("records.sqlite.corrupt-*")}, QDir::Files);
+}
+
+// Runs SQL on the file by hand, as another program or a person might;
+// the first value of the first row.
+QString Sql(const QString& path, const QString& statement) {
+    QString value;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hand"));
+        db.setDatabaseName(path);
+        QSqlQuery query(db);
+        if (!db.open() || !query.exec(statement))
+            qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+        else if (query.next())
+            value = query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("hand"));
+    return value;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<RecordValue>)
+
+class TestRecordStore : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString file_;
+
+private slots:
+    void init() {
+        QVERIFY(dir_.isValid());
+        static int n = 0;
+        file_ = dir_.filePath(QStringLiteral("data%1/qx57/records.sqlite").arg(++n));
+    }
+
+    void aRecordComesBackAsStored() {
+        RecordStore store(file_);
+        CommissioningRecord whole = SampleRecord(QStringLiteral("TT-101"));
+        // Nothing but the facts: no registers read, nothing written.
+        CommissioningRecord bare = CommissioningRecord::New();
+        bare.time = QDateTime::fromMSecsSinceEpoch(bare.time.toMSecsSinceEpoch());
+        for (CommissioningRecord* record : {&whole, &bare}) {
+            const StoreResult stored = store.Store(*record);
+            QCOMPARE(stored.outcome, StoreResult::Outcome::Stored);
+            QCOMPARE(stored.message, QString());
+            record->id = stored.id;
+            const LoadResult loaded = store.Load(stored.id);
+            QVERIFY2(loaded.record, qPrintable(loaded.message));
+            QCOMPARE(*loaded.record, *record);
+        }
+        QVERIFY(whole.id != bare.id);
+        QVERIFY(!store.Load(whole.id + bare.id).record);
+    }
+
+    void tagsAndNotesAreData_data() {
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("quote") << QStringLiteral("O'Brien");
+        QTest::newRow("statement") << QStringLiteral("x'); DROP TABLE records; --");
+        QTest::newRow("always true") << QStringLiteral("\" OR 1=1 --");
+        QTest::newRow("wildcards") << QStringLiteral("100%_\\");
+        QTest::newRow("chinese") << QStringLiteral("一号炉 出口");
+    }
+    void tagsAndNotesAreData() {
+        QFETCH(QString, tag);
+        RecordStore store(file_);
+        QCOMPARE(store.Store(SampleRecord(QStringLiteral("TT-101"))).outcome,
+                 StoreResult::Outcome::Stored);
+        CommissioningRecord record = SampleRecord(tag);
+        record.note = tag + QStringLiteral("\n'; DELETE FROM records; --");
+        const StoreResult stored = store.Store(record);
+        QCOMPARE(stored.outcome, StoreResult::Outcome::Stored);
+        record.id = stored.id;
+        QCOMPARE(*store.Load(stored.id).record, record);
+        // Found by itself, and the other record is still there.
+        QCOMPARE(Tags(store.List({tag, std::nullopt})), QStringList{tag});
+        QCOMPARE(Tags(store.List()).size(), 2);
+    }
+
+    void theSameRecordStoredTwiceIsKeptOnce() {
+        RecordStore store(file_);
+        const CommissioningRecord record = SampleRecord(QStringLiteral("TT-101"));
+        const StoreResult first = store.Store(record);
+        const StoreResult again = store.Store(record);
+        QCOMPARE(again.outcome, StoreResult::Outcome::Stored);
+        QCOMPARE(again.id, first.id);
+        QCOMPARE(store.List().records.size(), std::size_t(1));
+    }
+
+    void theListIsNewestFirstAndSearchesTagAndDate() {
+        RecordStore store(file_);
+        // Stored out of time order: the list goes by the time of the record.
+        for (const CommissioningRecord& record : {
+                 At(QStringLiteral("TT-102"), "2026-12-14T09:00:00"),
+                 At(QStringLiteral("PT-201"), "2026-12-13T23:59:59"),
+                 At(QStringLiteral("tt-101"), "2026-12-14T10:30:00"),
+                 At(QStringLiteral("TT-110"), "2026-12-12T08:00:00"),
+             })
+            QCOMPARE(store.Store(record).outcome, StoreResult::Outcome::Stored);
+        QCOMPARE(Tags(store.List()), (QStringList{"tt-101", "TT-102", "PT-201", "TT-110"}));
+        QCOMPARE(Tags(store.List({QStringLiteral("TT-10"), std::nullopt})),
+                 (QStringList{"tt-101", "TT-102"}));
+        QCOMPARE(Tags(store.List({QString(), QDate(2026, 12, 14)})),
+                 (QStringList{"tt-101", "TT-102"}));
+        QCOMPARE(Tags(store.List({QStringLiteral("t-1"), QDate(2026, 12, 13)})),
+                 (QStringList{"tt-101", "TT-102"}));
+        QCOMPARE(Tags(store.List({QStringLiteral("_"), std::nullopt})), QStringList());
+    }
+
+    void theOutcomeFollowsTheReadBack_data() {
+        QTest::addColumn<std::vector<RecordValue>>("written");
+        QTest::addColumn<std::vector<RecordValue>>("asLeft");
+        QTest::addColumn<bool>("passed");
+        const RecordValue typeJ{QStringLiteral("ch1_type"), 1};
+        const RecordValue typeK{QStringLiteral("ch1_type"), 0};
+        const RecordValue offset{QStringLiteral("ch1_offset"), 5};
+        QTest::newRow("read back as written")
+            << std::vector{typeJ, offset} << std::vector{offset, typeJ} << true;
+        QTest::newRow("nothing needed writing")
+            << std::vector<RecordValue>{} << std::vector{typeK} << true;
+        QTest::newRow("another value read back")
+            << std::vector{typeJ, offset} << std::vector{typeK, offset} << false;
+        QTest::newRow("not read back") << std::vector{typeJ, offset} << std::vector{typeJ} << false;
+    }
+    void theOutcomeFollowsTheReadBack() {
+        QFETCH(std::vector<RecordValue>, written);
+        QFETCH(std::vector<RecordValue>, asLeft);
+        QFETCH(bool, passed);
+        CommissioningRecord record = SampleRecord(QStringLiteral("TT-101"));
+        record.written = written;
+        record.asLeft = asLeft;
+        QCOMPARE(record.Passed(), passed);
+        RecordStore store(file_);
+        QCOMPARE(store.Store(record).outcome, StoreResult::Outcome::Stored);
+        QCOMPARE(store.List().records.at(0).passed, passed);
+    }
+
+    void aDamagedFileIsSetAsideAndANewOneStarted_data() {
+        QTest::addColumn<bool>("headerKept");
+        QTest::newRow("not a database") << false;
+        QTest::newRow("damaged pages") << true;
+    }
+    void aDamagedFileIsSetAsideAndANewOneStarted() {
+        QFETCH(bool, headerKept);
+        const QString folder = QFileInfo(file_).absolutePath();
+        {
+            RecordStore store(file_);
+            for (int i = 0; i < 40; ++i)
+                QCOMPARE(store.Store(SampleRecord(QString::number(i))).outcome,
+                         StoreResult::Outcome::Stored);
+        }
+        QByteArray bytes = ReadFile(file_);
+        QVERIFY(bytes.size() > 8192);
+        // SQLite's header (and the schema page) kept, or not.
+        const qsizetype from = headerKept ? 4096 : 0;
+        for (qsizetype i = from; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(0x5A ^ (i * 7));
+        QFile damaged(file_);
+        QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(bytes) == bytes.size());
+        damaged.close();
+
+        RecordStore store(file_);
+        const ListResult list = store.List();
+        QVERIFY2(list.ok, qPrintable(list.message));
+        QCOMPARE(list.records.size(), std::size_t(0));
+        const QStringList aside = SetAside(folder);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY2(list.message.contains(QStringLiteral("已损坏")) &&
+                     list.message.contains(aside.at(0)) &&
+                     list.message.contains(QStringLiteral("新建")),
+                 qPrintable(list.message));
+        QCOMPARE(ReadFile(QDir(folder).filePath(aside.at(0))), bytes);
+        // The new file takes records, and is not set aside in turn.
+        const StoreResult stored = store.Store(SampleRecord(QStringLiteral("TT-101")));
+        QCOMPARE(stored.outcome, StoreResult::Outcome::Stored);
+        QCOMPARE(stored.message, QString());
+        QCOMPARE(Tags(store.List()), QStringList{"TT-101"});
+        QCOMPARE(SetAside(folder).size(), 1);
+    }
+
+    void aFileSetAsideByAnotherProgramIsNotWrittenTo() {
+        RecordStore store(file_);
+        QCOMPARE(store.Store(SampleRecord(QStringLiteral("TT-101"))).outcome,
+                 StoreResult::Outcome::Stored);
+        // Another program moves the file aside while this one has it open.
+        const QString aside = file_ + QStringLiteral(".corrupt-elsewhere");
+        for (const QString& part : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QVERIFY(!QFile::exists(file_ + part) || QFile::rename(file_ + part, aside + part));
+
+        QCOMPARE(store.Store(SampleRecord(QStringLiteral("TT-102"))).outcome,
+                 StoreResult::Outcome::Stored);
+        QCOMPARE(Tags(store.List()), QStringList{"TT-102"});
+        QCOMPARE(Sql(aside, QStringLiteral("SELECT group_concat(tag) FROM records")),
+                 QStringLiteral("TT-101"));
+    }
+
+    void aFileOfANewerToolIsLeftAsItIs() {
+        RecordStore store(file_);
+        QCOMPARE(store.Store(SampleRecord(QStringLiteral("TT-101"))).outcome,
+                 StoreResult::Outcome::Stored);
+        // Changed by a newer tool while this one has the file open.
+        Sql(file_, QStringLiteral("UPDATE schema_version SET version = 2"));
+        const StoreResult stored = store.Store(SampleRecord(QStringLiteral("TT-102")));
+        QCOMPARE(stored.outcome, StoreResult::Outcome::NotStored);
+        QVERIFY2(stored.message.contains(QStringLiteral("较新版本")), qPrintable(stored.message));
+        QCOMPARE(Sql(file_, QStringLiteral("SELECT count(*) FROM records")), QStringLiteral("1"));
+        QCOMPARE(Sql(file_, QStringLiteral("SELECT version FROM schema_version")),
+                 QStringLiteral("2"));
+        QCOMPARE(SetAside(QFileInfo(file_).absolutePath()), QStringList());
+    }
+
+    void aFolderThatCannotBeMadeIsNamed() {
+        const QString folder = UnwritablePath(dir_, QStringLiteral("qx57"));
+        RecordStore store(folder + QStringLiteral("/records.sqlite"));
+        const StoreResult stored = store.Store(SampleRecord(QStringLiteral("TT-101")));
+        QCOMPARE(stored.outcome, StoreResult::Outcome::NotStored);
+        QVERIFY2(stored.message.contains(QStringLiteral("无法建立记录文件夹")) &&
+                     stored.message.contains(folder),
+                 qPrintable(stored.message));
+        QVERIFY(!store.List().ok);
+    }
+
+    void aReadOnlyFolderGivesAMessageAndKeepsTheFile() {
+        SmallDisk disk(1 << 20);
+        if (!disk.Mounted())
+            QSKIP(qPrintable(disk.Why()));
+        const QString path = disk.Path() + QStringLiteral("/records.sqlite");
+        QCOMPARE(RecordStore(path).Store(SampleRecord(QStringLiteral("TT-101"))).outcome,
+                 StoreResult::Outcome::Stored);
+        const QByteArray before = ReadFile(path);
+        QVERIFY(disk.MakeReadOnly());
+
+        RecordStore store(path);
+        const StoreResult stored = store.Store(SampleRecord(QStringLiteral("TT-102")));
+        QCOMPARE(stored.outcome, StoreResult::Outcome::NotStored);
+        QVERIFY2(stored.message.startsWith(QStringLiteral("记录未保存")) &&
+                     stored.message.contains(path),
+                 qPrintable(stored.message));
+        // Not mistaken for a damaged file.
+        QVERIFY2(!stored.message.contains(QStringLiteral("损坏")), qPrintable(stored.message));
+        QCOMPARE(ReadFile(path), before);
+        QCOMPARE(SetAside(disk.Path()), QStringList());
+    }
+
+    void aFullDiskStoresNoPartOfARecord() {
+        SmallDisk disk(1 << 20);
+        if (!disk.Mounted())
+            QSKIP(qPrintable(disk.Why()));
+        const QString path = disk.Path() + QStringLiteral("/records.sqlite");
+        RecordStore store(path);
+        QCOMPARE(store.Store(SampleRecord(QStringLiteral("TT-101"))).outcome,
+                 StoreResult::Outcome::Stored);
+        QVERIFY(disk.Fill(QStringLiteral("filler")));
+
+        // Larger than anything the file's log has room for already.
+        CommissioningRecord large = SampleRecord(QStringLiteral("TT-102"));
+        large.note = QString(100'000, u'记');
+        const StoreResult stored = store.Store(large);
+        QCOMPARE(stored.outcome, StoreResult::Outcome::NotStored);
+        QVERIFY2(stored.message.contains(QStringLiteral("磁盘已满")), qPrintable(stored.message));
+
+        QVERIFY(QFile::remove(disk.Path() + QStringLiteral("/filler")));
+        QCOMPARE(Tags(store.List()), QStringList{"TT-101"});
+        QCOMPARE(SetAside(disk.Path()), QStringList());
+        // Nothing of it was left behind to be mistaken for it.
+        const StoreResult again = store.Store(large);
+        QCOMPARE(again.outcome, StoreResult::Outcome::Stored);
+        large.id = again.id;
+        QCOMPARE(*store.Load(again.id).record, large);
+    }
+
+    void aHandEditedRowLoadsWhatIsWellFormed() {
+        RecordStore store(file_);
+        const StoreResult stored = store.Store(SampleRecord(QStringLiteral("TT-101")));
+        Sql(file_, QStringLiteral("UPDATE records SET as_found = "
+                                  "'[{\"key\":\"ch1\",\"value\":\"25.3\"},{\"key\":\"ch2\","
+                                  "\"value\":5},7,{\"value\":1}]', registers = '[1,2]', "
+                                  "checks = 'not json'"));
+        const LoadResult loaded = store.Load(stored.id);
+        QVERIFY(loaded.record);
+        QCOMPARE(loaded.record->asFound, (std::vector<RecordValue>{{QStringLiteral("ch2"), 5}}));
+        QVERIFY(!loaded.record->probeRegisters);
+        QVERIFY(loaded.record->checks.empty());
+    }
+
+    void theWindowAndQx57ctlShareOneFile() {
+        // The folder is the tool's, not the running program's.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.path()));
+        QCoreApplication::setApplicationName(QStringLiteral("qx57ctl"));
+        QCOMPARE(DefaultRecordFile(), dir_.filePath(QStringLiteral("qx57/records.sqlite")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordStore)
+#include "tst_RecordStore.moc"

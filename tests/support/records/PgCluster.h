@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A throw-away PostgreSQL server of the system's own packages (Debian's
+// postgresql), in a temporary folder, on a free port of 127.0.0.1, with a
+// database "records" owned by the user "qx57", who logs in by password.
+// Run as root, the server's programs run as the user postgres (the server
+// refuses root). Stopped and removed when this goes.
+class PgCluster {
+public:
+    // The folder of initdb and pg_ctl of the newest installed server; empty
+    // when no server is installed.
+    static QString ServerPrograms();
+
+    PgCluster();
+    ~PgCluster();
+    PgCluster(const PgCluster&) = delete;
+    PgCluster& operator=(const PgCluster&) = delete;
+
+    // Makes the cluster, starts it and makes the database; false and `why`
+    // when something failed. `durable`: the server syncs its writes, as a
+    // real one does (the benchmark); tests run without.
+    bool Create(QString& why, bool durable = false);
+    bool Start(QString& why);
+    bool Stop(QString& why);
+
+    // postgresql://qx57@127.0.0.1:PORT/records
+    QString Address() const;
+    // The password, for PGPASSWORD.
+    static QString Password();
+
+    // Runs SQL through psql (the server's own client, not this tool's code)
+    // and returns its rows, fields separated by '|'; false and `why` on an
+    // error.
+    bool Query(const QString& sql, QStringList& rows, QString& why) const;
+
+private:
+    bool Run(const QString& program, const QStringList& args, QString& why) const;
+
+    QTemporaryDir dir_;
+    QString bin_;
+    int port_ = 0;
+    bool running_ = false;
+};

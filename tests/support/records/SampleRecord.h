@@ -1,0 +1,10 @@
+#pragma once
+
+#include "CommissioningRecord.h"
+
+// A whole record as the window would make it for one module: every field
+// as found, three written (channel 1's type and offset, the station) and
+// read back as written, the readings with their trend, the probe
+// registers, a range warning and two wiring checks. Keys as
+// `qx57ctl read all --json` names them; types and rates as their codes.
+CommissioningRecord SampleRecord(const QString& tag);
