@@ -1,5 +1,6 @@
 #include "Fonts.h"
 
+#include "FontChoices.h"
 #include "MessageBox.h"
 
 #include <QFontDatabase>
@@ -12,21 +13,9 @@ const QString kSongTi = QStringLiteral("宋体");
 } // namespace
 
 void InstallFontSubstitutions() {
-    // Replaces any earlier list: the order is the preference. The last four
-    // come with the packages the Debian package depends on as alternatives.
+    // Replaces any earlier list: the order is the preference.
     QFont::removeSubstitutions(kSongTi);
-    QFont::insertSubstitutions(kSongTi, {
-                                            QStringLiteral("Noto Serif CJK SC"),
-                                            QStringLiteral("Source Han Serif SC"),
-                                            QStringLiteral("Noto Serif CJK TC"),
-                                            QStringLiteral("Source Han Serif TC"),
-                                            QStringLiteral("Noto Serif CJK JP"),
-                                            QStringLiteral("AR PL UMing CN"),
-                                            QStringLiteral("AR PL SungtiL GB"),
-                                            QStringLiteral("Noto Sans CJK SC"),
-                                            QStringLiteral("WenQuanYi Micro Hei"),
-                                            QStringLiteral("WenQuanYi Zen Hei"),
-                                        });
+    QFont::insertSubstitutions(kSongTi, SongTiSubstitutes());
 }
 
 QFont SongTi(qreal pointSize, bool bold) {
@@ -74,11 +63,7 @@ QString MissingFontNotice(const QString& text, const FontCatalog& catalog) {
         if (all)
             return QString();
     }
-    return QStringLiteral(
-        "No installed font has the Chinese characters of this program, so its texts show as "
-        "empty boxes. Install one, e.g. as root (or with sudo): apt install fonts-noto-cjk\n"
-        "没有安装含中文字符的字体, 本程序的文字会显示为方框. 请安装中文字体, 例如以 root "
-        "身份 (或用 sudo) 运行: apt install fonts-noto-cjk");
+    return NoChineseFontText();
 }
 
 bool ReportMissingFont(const FontCatalog& catalog) {

@@ -6,9 +6,9 @@
 #include <functional>
 
 // The windows are drawn in "宋体" (SimSun), which Linux does not ship.
-// Installs CJK faces as its substitutes, serif ones first, so sizes and
-// stroke shapes stay close to the intended look; then the other faces the
-// package may have pulled in. Safe to call more than once.
+// Installs the system's CJK faces as its substitutes (FontChoices), so
+// sizes and stroke shapes stay close to the intended look. Safe to call
+// more than once.
 void InstallFontSubstitutions();
 
 // "宋体" at a point size, GB2312 text.

@@ -1,9 +1,9 @@
 #include "Artwork.h"
 #include "CommandLine.h"
 #include "Fonts.h"
-#include "QtSerialLibrary.h"
 #include "QuitOnSignal.h"
 #include "SplashMain.h"
+#include "SystemSerialLibrary.h"
 #include "WindowTrace.h"
 
 #include <QApplication>
@@ -27,7 +27,7 @@ int main(int argc, char* argv[]) {
     InstallWindowTrace();
     // The machine's serial ports, for the whole run; the port list follows
     // adapters plugged in or pulled out (QX57_PORTS fixes it instead).
-    QtSerialLibrary library(PortSource::FromEnvironment());
+    SystemSerialLibrary library(PortSource::FromEnvironment());
     Main(library);
     return QApplication::exec();
 }
