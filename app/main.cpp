@@ -1,6 +1,7 @@
 #include "Artwork.h"
 #include "CommandLine.h"
 #include "Fonts.h"
+#include "ParentConsole.h"
 #include "QuitOnSignal.h"
 #include "SplashMain.h"
 #include "SystemSerialLibrary.h"
@@ -10,6 +11,7 @@
 #include <optional>
 
 int main(int argc, char* argv[]) {
+    UseParentConsole();
     // Before any window system is touched: --help, --version, a bad option
     // and a missing display end here.
     if (const std::optional<int> status = HandleCommandLine(argc, argv))

@@ -29,7 +29,6 @@ bool IsDeviceGone(DWORD error) {
     case ERROR_GEN_FAILURE:
     case ERROR_INVALID_HANDLE:
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_NO_SUCH_DEVICE:
     case ERROR_BROKEN_PIPE:
         return true;
     default:
@@ -61,6 +60,11 @@ std::wstring DeviceName(const QString& path) {
 }
 
 } // namespace
+
+int WinSerialLibrary::OpenFailure(unsigned long error) {
+    // A COM port opens for one program at a time: denied means held.
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? kPortBusy : kRefused;
+}
 
 struct WinSerialLibrary::OpenPort {
     HANDLE handle = INVALID_HANDLE_VALUE;
@@ -119,9 +123,7 @@ int WinSerialLibrary::sio_open(int port) {
     if (p->handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         lastError_[port] = SystemMessage(error);
-        // A COM port opens for one program at a time: denied means held.
-        return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? kPortBusy
-                                                                                : kRefused;
+        return OpenFailure(error);
     }
     p->watchEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     p->ioEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -194,11 +196,16 @@ void WinSerialLibrary::OnCommEvent(int port) {
     if (!GetOverlappedResult(p->handle, &p->watch, &ignored, FALSE)) {
         if (GetLastError() == ERROR_IO_INCOMPLETE)
             return; // the wait goes on
-        // The wait failed: the device has most likely gone. The read that
-        // the news brings on tells for sure; a port that cannot be watched
-        // is not watched again.
+        // The wait ended without an event: cut short (Wine does so when the
+        // line is written meanwhile), or the device has gone. Bytes may have
+        // come either way; the read the news brings on tells. Only a port
+        // whose state can still be read is watched again.
         p->watching = false;
         NotifyLater(port);
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (ClearCommError(p->handle, &errors, &status))
+            WatchInput(port, *p);
         return;
     }
     if (p->watchMask != 0)
@@ -232,9 +239,20 @@ int WinSerialLibrary::sio_ioctl(int port, int baud, int mode) {
     // The rate first and alone, so a driver's refusal of it is told apart;
     // every rate is a plain number here, 56000 too.
     const DCB before = p->dcb;
-    p->dcb.BaudRate = static_cast<DWORD>(rates[baud].Text.toInt());
+    const DWORD rate = static_cast<DWORD>(rates[baud].Text.toInt());
+    p->dcb.BaudRate = rate;
     if (!ApplyState(port, *p)) {
         p->dcb = before;
+        return kRateRefused;
+    }
+    // A driver may take a rate it cannot make and set another (Wine on
+    // Linux sets 56000 as 38400): the line would only carry noise.
+    DCB set{};
+    set.DCBlength = sizeof(DCB);
+    if (GetCommState(p->handle, &set) && set.BaudRate != rate) {
+        lastError_[port] = QStringLiteral("驱动设成了 %1").arg(set.BaudRate);
+        p->dcb = before;
+        SetCommState(p->handle, &p->dcb);
         return kRateRefused;
     }
     p->dcb.ByteSize = static_cast<BYTE>(format->dataBits);
@@ -268,15 +286,25 @@ int WinSerialLibrary::sio_flowctrl(int port, int mode) {
     return ApplyState(port, *p) ? 0 : kRefused;
 }
 
+int WinSerialLibrary::SetModemLine(int port, OpenPort& p, DWORD function) {
+    if (EscapeCommFunction(p.handle, function))
+        return 0;
+    const DWORD error = GetLastError();
+    // A line without modem-control lines (a pseudo-terminal behind Wine's
+    // COM port) says so; as on Linux that is taken as done, while any other
+    // failure on a real port still fails.
+    if (error == ERROR_NOT_SUPPORTED)
+        return 0;
+    lastError_[port] = SystemMessage(error);
+    return kRefused;
+}
+
 int WinSerialLibrary::sio_DTR(int port, int mode) {
     OpenPort* p = Find(port);
     if (!p)
         return kBadPort;
     p->dcb.fDtrControl = mode != 0 ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
-    if (EscapeCommFunction(p->handle, mode != 0 ? SETDTR : CLRDTR))
-        return 0;
-    lastError_[port] = SystemMessage(GetLastError());
-    return kRefused;
+    return SetModemLine(port, *p, mode != 0 ? SETDTR : CLRDTR);
 }
 
 int WinSerialLibrary::sio_RTS(int port, int mode) {
@@ -286,10 +314,7 @@ int WinSerialLibrary::sio_RTS(int port, int mode) {
     // Under hardware flow control the driver drives RTS itself.
     if (p->dcb.fRtsControl != RTS_CONTROL_HANDSHAKE)
         p->dcb.fRtsControl = mode != 0 ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
-    if (EscapeCommFunction(p->handle, mode != 0 ? SETRTS : CLRRTS))
-        return 0;
-    lastError_[port] = SystemMessage(GetLastError());
-    return kRefused;
+    return SetModemLine(port, *p, mode != 0 ? SETRTS : CLRRTS);
 }
 
 int WinSerialLibrary::sio_getbaud(int port) {
@@ -411,8 +436,11 @@ bool WinSerialLibrary::DevicePresent(int port) const {
         return false;
     if (path.startsWith(QLatin1String("\\\\")))
         return true; // a full device name: only an open would tell
-    // COMn is a name in the system's device namespace while its device is
-    // there.
+    // COMn is a name in the system's device namespace, and in its serial
+    // device map, while its device is there. (A COM port that Wine is given
+    // by a link in its dosdevices folder is only in the map, and only once
+    // entered there.)
     wchar_t target[MAX_PATH];
-    return QueryDosDeviceW(path.toStdWString().c_str(), target, MAX_PATH) != 0;
+    return QueryDosDeviceW(path.toStdWString().c_str(), target, MAX_PATH) != 0 ||
+           SystemSerialPorts().contains(path, Qt::CaseInsensitive);
 }

@@ -41,6 +41,9 @@ public:
     int ClearInput(int port) override;
     bool DevicePresent(int port) const override;
 
+    // What a failed open comes to, by the system's error code.
+    static int OpenFailure(unsigned long error);
+
 private:
     struct OpenPort; // the handles, kept out of this header with <windows.h>
 
@@ -57,6 +60,8 @@ private:
     // Keeps the system's reason for the last failure and gives `result`,
     // or kPortGone when the device has gone.
     int Failure(int port, OpenPort& p, unsigned long error, int result);
+    // Raises or drops DTR or RTS (an EscapeCommFunction function).
+    int SetModemLine(int port, OpenPort& p, unsigned long function);
     // Sets the port's state; false (and the reason kept) when refused.
     bool ApplyState(int port, OpenPort& p);
 
