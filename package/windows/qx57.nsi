@@ -4,10 +4,11 @@
 ; Installs for all users under Program Files, puts "QX57 调试软件" in the
 ; Start menu, and registers an uninstaller with Windows. /S installs and
 ; uninstalls without asking.
-Unicode true
+; A 64-bit installer for the 64-bit programs: Program Files and the
+; registry are the native ones, and it runs where they run.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !define PRODUCT "QX57 调试软件"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QX57"
@@ -31,15 +32,6 @@ BrandingText "QX57 ${VERSION}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
-Function .onInit
-    ; The programs are 64-bit; Program Files and the registry view follow.
-    ${IfNot} ${RunningX64}
-        MessageBox MB_ICONSTOP "本软件需要 64 位 Windows."
-        Abort
-    ${EndIf}
-    SetRegView 64
-FunctionEnd
-
 Section "QX57"
     SetShellVarContext all
     SetOutPath "$INSTDIR"
@@ -56,10 +48,6 @@ Section "QX57"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
-
-Function un.onInit
-    SetRegView 64
-FunctionEnd
 
 Section "Uninstall"
     SetShellVarContext all
