@@ -47,6 +47,12 @@ class Module:
         self.control = Path(folder) / f"control-{self.com}"
         self.control.write_text("")
         self.link = self.prefix / "dosdevices" / self.com.lower()
+        # As Windows lists the port of a driver that has started. (This
+        # also has Wine's services up, which would put their own link to a
+        # serial device of this machine in place of the module's.)
+        wine(self.prefix, "reg", "add", SERIALCOMM, "/v", rf"\Device\qx57{self.com}",
+             "/d", self.com, "/f", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+             check=True)
         if self.link.is_symlink():
             self.link.unlink()
         self.log = open(Path(folder) / f"sim-{self.com}.log", "w+")
@@ -59,10 +65,6 @@ class Module:
             if time.monotonic() > deadline or self.process.poll() is not None:
                 raise RuntimeError(f"qx57-sim did not make {self.link}")
             time.sleep(0.05)
-        # As Windows lists the port of a driver that has started.
-        wine(self.prefix, "reg", "add", SERIALCOMM, "/v", rf"\Device\qx57{self.com}",
-             "/d", self.com, "/f", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-             check=True)
 
     def set_faults(self, words):
         part = self.control.with_suffix(".part")
