@@ -9,6 +9,9 @@
 // The splash picture, 800 x 641.
 QPixmap SplashArtwork();
 
+// The sides of the pictures the window icon carries.
+inline constexpr int kAppIconSides[] = {16, 24, 32, 48, 64, 128, 256};
+
 // The window icon, drawn for 24 x 24 and rendered at the sizes desktops ask for.
 QIcon AppIcon();
 

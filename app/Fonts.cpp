@@ -1,5 +1,6 @@
 #include "Fonts.h"
 
+#include "FontChoices.h"
 #include "MessageBox.h"
 
 #include <QFontDatabase>
@@ -43,11 +44,7 @@ QString MissingFontNotice(const QString& text, const FontCatalog& catalog) {
         if (all)
             return QString();
     }
-    return QStringLiteral(
-        "No installed font has the Chinese characters of this program, so its texts show as "
-        "empty boxes. Install one, e.g. as root (or with sudo): apt install fonts-noto-cjk\n"
-        "没有安装含中文字符的字体, 本程序的文字会显示为方框. 请安装中文字体, 例如以 root "
-        "身份 (或用 sudo) 运行: apt install fonts-noto-cjk");
+    return NoChineseFontText();
 }
 
 bool ReportMissingFont(const FontCatalog& catalog) {

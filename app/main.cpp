@@ -1,15 +1,17 @@
 #include "Artwork.h"
 #include "CommandLine.h"
 #include "Fonts.h"
-#include "QtSerialLibrary.h"
+#include "ParentConsole.h"
 #include "QuitOnSignal.h"
 #include "SplashMain.h"
+#include "SystemSerialLibrary.h"
 #include "WindowTrace.h"
 
 #include <QApplication>
 #include <optional>
 
 int main(int argc, char* argv[]) {
+    UseParentConsole();
     // Before any window system is touched: --help, --version, a bad option
     // and a missing display end here.
     if (const std::optional<int> status = HandleCommandLine(argc, argv))
@@ -27,7 +29,7 @@ int main(int argc, char* argv[]) {
     InstallWindowTrace();
     // The machine's serial ports, for the whole run; the port list follows
     // adapters plugged in or pulled out (QX57_PORTS fixes it instead).
-    QtSerialLibrary library(PortSource::FromEnvironment());
+    SystemSerialLibrary library(PortSource::FromEnvironment());
     Main(library);
     return QApplication::exec();
 }

@@ -135,17 +135,3 @@ QString CtlHelp() {
         "\n"
         "详见 man qx57ctl.\n");
 }
-
-// n for "COMn" in any case; 0 for anything else, which is a device path.
-// A plain parse: a regular expression's compile would cost each run more
-// than the rest of the choice.
-int ComNumber(const QString& port) {
-    if (!port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
-        return 0;
-    const QStringView digits = QStringView(port).mid(3);
-    const bool allDigits = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
-                                                            [](QChar c) { return c.isDigit(); });
-    bool ok = false;
-    const int n = allDigits ? digits.toInt(&ok) : 0;
-    return ok && n > 0 ? n : 0;
-}

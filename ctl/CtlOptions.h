@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortMap.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -25,6 +27,3 @@ std::optional<CtlOptions> ParseCtlOptions(const QStringList& words, QString& err
 
 // The help text (Chinese).
 QString CtlHelp();
-
-// n for "COMn" in any case; 0 for anything else, which is a device path.
-int ComNumber(const QString& port);

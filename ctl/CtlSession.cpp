@@ -4,7 +4,7 @@
 #include "FrameCodec.h"
 #include "LineSettings.h"
 #include "PortMessages.h"
-#include "QtSerialLibrary.h"
+#include "SystemSerialLibrary.h"
 #include "cComm.h"
 
 #include <QCoreApplication>
@@ -95,12 +95,12 @@ int CtlSession::ChoosePort() {
     const int com = ComNumber(options_.port);
     if (!options_.port.isEmpty() && com == 0) {
         // A device path stands for itself, as COM1 of a one-entry map.
-        library_ = std::make_unique<QtSerialLibrary>(PortMap({options_.port}));
+        library_ = std::make_unique<SystemSerialLibrary>(PortMap({options_.port}));
         port_ = 1;
         portName_ = options_.port;
         return ExitCode::kSuccess;
     }
-    library_ = std::make_unique<QtSerialLibrary>(PortSource::FromEnvironment());
+    library_ = std::make_unique<SystemSerialLibrary>(PortSource::FromEnvironment());
     if (com > 0) {
         port_ = com;
         portName_ = QStringLiteral("COM%1").arg(port_);

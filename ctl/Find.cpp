@@ -3,7 +3,7 @@
 #include "AutoFind.h"
 #include "AutoFindView.h"
 #include "ExitCode.h"
-#include "QtSerialLibrary.h"
+#include "SystemSerialLibrary.h"
 #include "UiTimer.h"
 #include "cComm.h"
 
@@ -42,7 +42,7 @@ private:
 } // namespace
 
 int CtlSession::Find() {
-    QtSerialLibrary library(PortSource::FromEnvironment());
+    SystemSerialLibrary library(PortSource::FromEnvironment());
     UiTimer silenceTimer;
     UiTimer replyTimer;
     cComm comm(library);

@@ -1,7 +1,9 @@
 #pragma once
 
-// Ctrl+C (and SIGTERM) for the commands that run until stopped. The handler
-// only writes a byte into a pipe; the command sees it in its next wait.
+// Ctrl+C for the commands that run until stopped: SIGINT and SIGTERM on
+// Linux, Ctrl+C and Ctrl+Break through the console's control handler on
+// Windows. The handler only records the stop; the command sees it in its
+// next wait.
 namespace StopSignals {
 
 void Install();

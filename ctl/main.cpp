@@ -5,7 +5,15 @@
 
 #include <QCoreApplication>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 int main(int argc, char* argv[]) {
+#ifdef Q_OS_WIN
+    // The output is UTF-8; a Windows console shows it so only when told.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qx57ctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QX57_VERSION));

@@ -1,5 +1,7 @@
 #include "SongTi.h"
 
+#include "FontChoices.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,21 +10,9 @@ const QString kSongTi = QStringLiteral("宋体");
 } // namespace
 
 void InstallFontSubstitutions() {
-    // Replaces any earlier list: the order is the preference. The last four
-    // come with the packages the Debian package depends on as alternatives.
+    // Replaces any earlier list: the order is the preference.
     QFont::removeSubstitutions(kSongTi);
-    QFont::insertSubstitutions(kSongTi, {
-                                            QStringLiteral("Noto Serif CJK SC"),
-                                            QStringLiteral("Source Han Serif SC"),
-                                            QStringLiteral("Noto Serif CJK TC"),
-                                            QStringLiteral("Source Han Serif TC"),
-                                            QStringLiteral("Noto Serif CJK JP"),
-                                            QStringLiteral("AR PL UMing CN"),
-                                            QStringLiteral("AR PL SungtiL GB"),
-                                            QStringLiteral("Noto Sans CJK SC"),
-                                            QStringLiteral("WenQuanYi Micro Hei"),
-                                            QStringLiteral("WenQuanYi Zen Hei"),
-                                        });
+    QFont::insertSubstitutions(kSongTi, SongTiSubstitutes());
 }
 
 QFont SongTi(qreal pointSize, bool bold) {

@@ -61,6 +61,48 @@ std::int32_t GetBaudCode(std::int32_t baudrate) {
     return -1;
 }
 
+std::optional<FrameFormat> DecodeModeWord(int mode) {
+    constexpr int kDataBitsMask = 0x03;
+    constexpr int kTwoStopBits = 0x04;
+    constexpr int kParityMask = 0x38;
+    if ((mode & ~(kDataBitsMask | kTwoStopBits | kParityMask)) != 0)
+        return std::nullopt;
+    std::optional<Parity> parity;
+    switch (mode & kParityMask) {
+    case 0:
+        parity = Parity::None;
+        break;
+    case 8:
+        parity = Parity::Odd;
+        break;
+    case 24:
+        parity = Parity::Even;
+        break;
+    case 40:
+        parity = Parity::Mark;
+        break;
+    case 56:
+        parity = Parity::Space;
+        break;
+    }
+    if (!parity)
+        return std::nullopt;
+    return FrameFormat{5 + (mode & kDataBitsMask), *parity, (mode & kTwoStopBits) != 0};
+}
+
+std::optional<Flow> DecodeFlowWord(int mode) {
+    switch (mode) {
+    case 0:
+        return Flow::None;
+    case 3:
+        return Flow::Hardware;
+    case 12:
+        return Flow::Software;
+    default:
+        return std::nullopt;
+    }
+}
+
 int WireTimeMs(int bytes, int rate) {
     constexpr int kBitsPerByte = 10;
     return rate > 0 ? (bytes * kBitsPerByte * 1000 + rate - 1) / rate : 0;

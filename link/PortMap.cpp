@@ -77,3 +77,29 @@ PortMap FollowSystemPorts(const PortMap& current, const QStringList& systemLocat
         paths.removeLast();
     return PortMap(paths);
 }
+
+// A plain parse: a regular expression's compile would cost each run more
+// than the rest of the choice.
+int ComNumber(const QString& port) {
+    if (!port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        return 0;
+    const QStringView digits = QStringView(port).mid(3);
+    const bool allDigits = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
+                                                            [](QChar c) { return c.isDigit(); });
+    bool ok = false;
+    const int n = allDigits ? digits.toInt(&ok) : 0;
+    return ok && n > 0 ? n : 0;
+}
+
+PortMap MapByComNumber(const QStringList& comNames) {
+    QStringList paths;
+    for (const QString& name : comNames) {
+        const int n = ComNumber(name);
+        if (n < 1 || n > kHighestComNumber)
+            continue;
+        if (paths.size() < n)
+            paths.resize(n);
+        paths[n - 1] = QStringLiteral("COM%1").arg(n);
+    }
+    return PortMap(paths);
+}

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <optional>
 
+// The COM numbers the tools use: COM1 to COM100.
+constexpr int kHighestComNumber = 100;
+
 // Which device stands behind COMn. Entry 0 is COM1; an empty entry leaves
 // that number without a device.
 class PortMap {
@@ -35,3 +38,10 @@ PortMap BuildPortMap(const std::optional<QString>& qx57Ports, const QStringList&
 // number, in COM order. A technician's COM number thus stays put while the
 // adapter stays plugged in.
 PortMap FollowSystemPorts(const PortMap& current, const QStringList& systemLocations);
+
+// n for "COMn" in any case; 0 for anything else, which is a device path.
+int ComNumber(const QString& port);
+
+// The system's own COM names (Windows): COMn is COMn, its name the device;
+// names that are no COM number up to kHighestComNumber are left out.
+PortMap MapByComNumber(const QStringList& comNames);

@@ -1,9 +1,7 @@
 #include "PortSource.h"
 
-#include <QSerialPortInfo>
-
-PortSource::PortSource(PortMap map, Lister systemPorts)
-    : map_(std::move(map)), systemPorts_(std::move(systemPorts)) {}
+PortSource::PortSource(PortMap map, Lister systemPorts, Numbering numbering)
+    : map_(std::move(map)), systemPorts_(std::move(systemPorts)), numbering_(numbering) {}
 
 PortSource::PortSource(const std::optional<QString>& qx57Ports, Lister systemPorts)
     : PortSource(PortMap(), qx57Ports ? Lister() : std::move(systemPorts)) {
@@ -18,31 +16,25 @@ PortSource PortSource::Fixed(PortMap map) {
     return PortSource(std::move(map), Lister());
 }
 
+PortSource PortSource::ComNames(Lister comNames) {
+    PortMap map = MapByComNumber(comNames());
+    return PortSource(std::move(map), std::move(comNames), Numbering::ByName);
+}
+
 PortSource PortSource::FromEnvironment() {
     std::optional<QString> fromEnv;
     if (qEnvironmentVariableIsSet("QX57_PORTS"))
         fromEnv = qEnvironmentVariable("QX57_PORTS");
 #ifdef Q_OS_WIN
-    // Windows names its ports COMn already; keep the numbers as they are.
-    if (!fromEnv) {
-        constexpr int kComNumbers = 100;
-        QStringList names;
-        for (int n = 1; n <= kComNumbers; ++n)
-            names << QStringLiteral("COM%1").arg(n);
-        return Fixed(PortMap(names));
-    }
+    if (!fromEnv)
+        return ComNames(SystemSerialPorts);
 #endif
     return PortSource(fromEnv, SystemSerialPorts);
 }
 
 void PortSource::Refresh() {
-    if (systemPorts_)
-        map_ = FollowSystemPorts(map_, systemPorts_());
-}
-
-QStringList SystemSerialPorts() {
-    QStringList locations;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        locations << info.systemLocation();
-    return locations;
+    if (!systemPorts_)
+        return;
+    map_ = numbering_ == Numbering::ByName ? MapByComNumber(systemPorts_())
+                                           : FollowSystemPorts(map_, systemPorts_());
 }

@@ -11,7 +11,8 @@
 // ports, listed once at the start and followed as adapters come and go.
 class PortSource {
 public:
-    // The system's serial device paths, in any order.
+    // The system's serial device paths (or, on Windows, COM names), in any
+    // order.
     using Lister = std::function<QStringList()>;
 
     // qx57Ports: the value of QX57_PORTS, or nullopt when it is not set.
@@ -19,20 +20,25 @@ public:
     PortSource(const std::optional<QString>& qx57Ports, Lister systemPorts);
     // A fixed map, as QX57_PORTS gives one.
     static PortSource Fixed(PortMap map);
+    // The system names its ports COMn itself (Windows): COM3 is COM3, now
+    // and after every Refresh.
+    static PortSource ComNames(Lister comNames);
     // From this process's environment and the system's port list.
     static PortSource FromEnvironment();
 
     const PortMap& Map() const { return map_; }
-    // Lists the system's ports again (see FollowSystemPorts); a fixed list
-    // stays as it is.
+    // Lists the system's ports again (see FollowSystemPorts and
+    // MapByComNumber); a fixed list stays as it is.
     void Refresh();
 
 private:
-    PortSource(PortMap map, Lister systemPorts);
+    enum class Numbering { InOrder, ByName };
+    PortSource(PortMap map, Lister systemPorts, Numbering numbering = Numbering::InOrder);
 
     PortMap map_;
     Lister systemPorts_; // empty for a fixed list
+    Numbering numbering_;
 };
 
-// The system's serial ports as QSerialPortInfo lists them.
+// The system's serial ports: device paths on Linux, COM names on Windows.
 QStringList SystemSerialPorts();

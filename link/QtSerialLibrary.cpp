@@ -19,33 +19,20 @@
 
 namespace {
 
-// Until the owner sets one, a write may take this long.
-constexpr int kDefaultWriteTimeoutMs = 100;
-
-constexpr int kDataBitsMask = 0x03;
-constexpr int kTwoStopBits = 0x04;
-constexpr int kParityMask = 0x38;
-
-// Flow words of sio_flowctrl.
-constexpr int kFlowNone = 0;
-constexpr int kFlowHardware = 3;  // CTS/RTS
-constexpr int kFlowSoftware = 12; // XON/XOFF
-
-std::optional<QSerialPort::Parity> ParityOf(int code) {
-    switch (code) {
-    case 0:
+QSerialPort::Parity QtParity(LineSettings::Parity parity) {
+    switch (parity) {
+    case LineSettings::Parity::None:
         return QSerialPort::NoParity;
-    case 8:
+    case LineSettings::Parity::Odd:
         return QSerialPort::OddParity;
-    case 24:
+    case LineSettings::Parity::Even:
         return QSerialPort::EvenParity;
-    case 40:
+    case LineSettings::Parity::Mark:
         return QSerialPort::MarkParity;
-    case 56:
+    case LineSettings::Parity::Space:
         return QSerialPort::SpaceParity;
-    default:
-        return std::nullopt;
     }
+    return QSerialPort::NoParity;
 }
 
 // Takes a setter's outcome and leaves the port without a pending error.
@@ -88,19 +75,11 @@ bool MayReadWrite(const QString& path) {
 
 } // namespace
 
-std::optional<LineMode> DecodeModeWord(int mode) {
-    const auto parity = ParityOf(mode & kParityMask);
-    if (!parity || (mode & ~(kDataBitsMask | kTwoStopBits | kParityMask)) != 0)
-        return std::nullopt;
-    return LineMode{static_cast<QSerialPort::DataBits>(5 + (mode & kDataBitsMask)), *parity,
-                    (mode & kTwoStopBits) ? QSerialPort::TwoStop : QSerialPort::OneStop};
-}
-
 QtSerialLibrary::QtSerialLibrary(PortMap map, QStringList lockFolders)
-    : ports_(PortSource::Fixed(std::move(map))), locks_(std::move(lockFolders)) {}
+    : PortSourceLibrary(PortSource::Fixed(std::move(map))), locks_(std::move(lockFolders)) {}
 
 QtSerialLibrary::QtSerialLibrary(PortSource ports, QStringList lockFolders)
-    : ports_(std::move(ports)), locks_(std::move(lockFolders)) {}
+    : PortSourceLibrary(std::move(ports)), locks_(std::move(lockFolders)) {}
 
 QtSerialLibrary::~QtSerialLibrary() {
     // Ports still open at the end leave no lock behind.
@@ -177,21 +156,6 @@ void QtSerialLibrary::WatchInput(int port, QSerialPort& serial) {
             });
 }
 
-void QtSerialLibrary::NotifyLater(int port) {
-    // One report waiting per port is enough: its handler reads all there is.
-    // A user that reads on its own and never runs the event loop (qx57ctl's
-    // line) so gathers no backlog of them.
-    if (!waitingNews_.insert(port).second)
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, port] {
-            waitingNews_.erase(port);
-            emit ReadyRead(port);
-        },
-        Qt::QueuedConnection);
-}
-
 int QtSerialLibrary::sio_close(int port) {
     const auto it = open_.find(port);
     if (it == open_.end())
@@ -209,8 +173,8 @@ int QtSerialLibrary::sio_ioctl(int port, int baud, int mode) {
     if (!p)
         return kBadPort;
     const auto& rates = LineSettings::BaudTable();
-    const auto line = DecodeModeWord(mode);
-    if (baud < 0 || baud >= static_cast<int>(rates.size()) || !line)
+    const auto format = LineSettings::DecodeModeWord(mode);
+    if (baud < 0 || baud >= static_cast<int>(rates.size()) || !format)
         return kBadParam;
     QSerialPort& serial = *p->serial;
     // A rate outside the system's table (56000) goes through termios2's
@@ -220,8 +184,10 @@ int QtSerialLibrary::sio_ioctl(int port, int baud, int mode) {
         serial.clearError();
         return kRateRefused;
     }
-    const bool ok = serial.setDataBits(line->dataBits) && serial.setParity(line->parity) &&
-                    serial.setStopBits(line->stopBits);
+    const bool ok =
+        serial.setDataBits(static_cast<QSerialPort::DataBits>(format->dataBits)) &&
+        serial.setParity(QtParity(format->parity)) &&
+        serial.setStopBits(format->twoStopBits ? QSerialPort::TwoStop : QSerialPort::OneStop);
     return Outcome(serial, ok);
 }
 
@@ -229,13 +195,14 @@ int QtSerialLibrary::sio_flowctrl(int port, int mode) {
     OpenPort* p = Find(port);
     if (!p)
         return kBadPort;
-    QSerialPort::FlowControl flow = QSerialPort::NoFlowControl;
-    if (mode == kFlowHardware)
-        flow = QSerialPort::HardwareControl;
-    else if (mode == kFlowSoftware)
-        flow = QSerialPort::SoftwareControl;
-    else if (mode != kFlowNone)
+    const auto wanted = LineSettings::DecodeFlowWord(mode);
+    if (!wanted)
         return kBadParam;
+    QSerialPort::FlowControl flow = QSerialPort::NoFlowControl;
+    if (*wanted == LineSettings::Flow::Hardware)
+        flow = QSerialPort::HardwareControl;
+    else if (*wanted == LineSettings::Flow::Software)
+        flow = QSerialPort::SoftwareControl;
     return Outcome(*p->serial, p->serial->setFlowControl(flow));
 }
 
@@ -356,10 +323,6 @@ int QtSerialLibrary::ClearInput(int port) {
     return static_cast<int>(seen);
 }
 
-QString QtSerialLibrary::DevicePath(int port) const {
-    return ports_.Map().Path(port);
-}
-
 bool QtSerialLibrary::DevicePresent(int port) const {
     const QString path = ports_.Map().Path(port);
 #ifdef Q_OS_UNIX
@@ -370,18 +333,7 @@ bool QtSerialLibrary::DevicePresent(int port) const {
 #endif
 }
 
-void QtSerialLibrary::RefreshPorts() {
-    // Numbers of open ports must keep meaning the same device.
-    if (open_.empty())
-        ports_.Refresh();
-}
-
 qint64 QtSerialLibrary::HolderPid(int port) const {
     const auto it = holders_.find(port);
     return it == holders_.end() ? 0 : it->second;
-}
-
-QString QtSerialLibrary::LastErrorText(int port) const {
-    const auto it = lastError_.find(port);
-    return it == lastError_.end() ? QString() : it->second;
 }

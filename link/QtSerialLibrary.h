@@ -1,25 +1,12 @@
 #pragma once
 
-#include "PortSource.h"
-#include "SerialLibrary.h"
+#include "PortSourceLibrary.h"
 #include "UucpLock.h"
 
 #include <QSerialPort>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
-#include <set>
-
-// The frame format a sio_ioctl mode word asks for: data bits in bits 0-1
-// (5 to 8), two stop bits in bit 2, parity in bits 3-5 (none 0, odd 8,
-// even 24, mark 40, space 56). Nullopt for a word outside the tables.
-struct LineMode {
-    QSerialPort::DataBits dataBits;
-    QSerialPort::Parity parity;
-    QSerialPort::StopBits stopBits;
-};
-std::optional<LineMode> DecodeModeWord(int mode);
 
 // The serial library on Qt's QSerialPort. COMn is the n-th device of the
 // port map; the device path is opened as given, so a symlink that is
@@ -32,14 +19,9 @@ std::optional<LineMode> DecodeModeWord(int mode);
 // any handler without the event loop running. ReadyRead comes from the
 // event loop, on QSerialPort's readyRead and on the read errors by which it
 // tells that the device has gone.
-class QtSerialLibrary : public SerialLibrary {
+class QtSerialLibrary : public PortSourceLibrary {
     Q_OBJECT
 public:
-    // Failure results; success is 0 (or a byte count for read and write).
-    static constexpr int kBadPort = -1;  // number not mapped, or not open here
-    static constexpr int kBadParam = -2; // code or mode the table does not hold
-    static constexpr int kRefused = -3;  // the system refused the operation
-
     // On a fixed map (tests, QX57_PORTS) or on a source that follows the
     // system's ports; lock files in lockFolders (the first for our own).
     explicit QtSerialLibrary(PortMap map,
@@ -62,10 +44,7 @@ public:
     int sio_SetWriteTimeouts(int port, int timeoutMs) override;
     int sio_GetWriteTimeouts(int port, int& timeoutMs) override;
     int ClearInput(int port) override;
-    QString DevicePath(int port) const override;
-    QString LastErrorText(int port) const override;
     qint64 HolderPid(int port) const override;
-    void RefreshPorts() override;
     bool DevicePresent(int port) const override;
 
 private:
@@ -75,10 +54,7 @@ private:
         QString device; // as locked, should the map change meanwhile
     };
 
-    // Raises ReadyRead(port) once the current event has been handled: the
-    // handler may close the port, which must not happen inside QSerialPort's
-    // own signal.
-    void NotifyLater(int port);
+    bool AnyOpen() const override { return !open_.empty(); }
     void WatchInput(int port, QSerialPort& serial);
 
     OpenPort* Find(int port);
@@ -89,15 +65,10 @@ private:
     // kPortGone when the device has gone.
     int Failure(int port, QSerialPort& serial, int result);
 
-    PortSource ports_;
     // A read, write or input clear is under way.
     bool inCall_ = false;
-    // Ports whose ReadyRead is posted and not yet raised.
-    std::set<int> waitingNews_;
     UucpLock locks_;
     std::map<int, OpenPort> open_;
     // The holder each port's last open found; kept for naming it.
     std::map<int, qint64> holders_;
-    // Kept past the close, so the reason a port was lost can still be shown.
-    std::map<int, QString> lastError_;
 };

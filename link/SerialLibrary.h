@@ -10,6 +10,12 @@
 class SerialLibrary : public QObject {
     Q_OBJECT
 public:
+    // Number not mapped, or the port not open here.
+    static constexpr int kBadPort = -1;
+    // A code or mode word the tables do not hold.
+    static constexpr int kBadParam = -2;
+    // The system refused the operation; LastErrorText says why.
+    static constexpr int kRefused = -3;
     // sio_read and sio_write: the device behind the open port has gone (a
     // USB adapter pulled out; the other side of a pseudo-terminal closed).
     // The port stays unusable until it is closed and opened again.
@@ -22,6 +28,9 @@ public:
     static constexpr int kPortBusy = -6;
     // sio_ioctl: the driver refused the baud rate; LastErrorText says why.
     static constexpr int kRateRefused = -7;
+
+    // Until the owner sets one, a write may take this long.
+    static constexpr int kDefaultWriteTimeoutMs = 100;
 
     virtual ~SerialLibrary() = default;
 

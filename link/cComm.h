@@ -2,6 +2,7 @@
 
 #include "ByteArray.h"
 #include "EchoMemory.h"
+#include "PortMap.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,7 +32,7 @@ public:
 
     static constexpr int kReadBuffSize = 1024;
     static constexpr int kDataBuffSize = 20480;
-    static constexpr int kMaxPortNumber = 100;
+    static constexpr int kMaxPortNumber = kHighestComNumber;
     // Silence that ends a burst.
     static constexpr int kGapTimeMs = 100;
 

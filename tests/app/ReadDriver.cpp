@@ -3,7 +3,9 @@
 // that, once the main window is on screen, clicks "打开" and then the station
 // address's "读取" as a technician would, and reports what the field shows
 // in the logging category qx57.readdriver, beside the window trace: "read
-// fhGPRSaddr=7", or "read failed" with the monitor's text.
+// fhGPRSaddr=7", or "read failed" with the monitor's text. Another read
+// button and its field are named by QX57_READDRIVER_READ, e.g. "Command8:CH1"
+// for channel 1.
 
 #include <QApplication>
 #include <QGenericPlugin>
@@ -47,16 +49,16 @@ private:
         if (!window || !window->isVisible() || !window->windowHandle() ||
             !window->windowHandle()->isExposed())
             return;
-        auto* field = window->findChild<QLineEdit*>(QStringLiteral("fhGPRSaddr"));
+        auto* field = window->findChild<QLineEdit*>(field_);
         if (!clicked_) {
             clicked_ = true;
-            Click(window, "cmdOpenPort");
-            Click(window, "Command20");
+            Click(window, QStringLiteral("cmdOpenPort"));
+            Click(window, button_);
             return;
         }
         if (field && !field->text().trimmed().isEmpty()) {
             step_.stop();
-            Report(QStringLiteral("read fhGPRSaddr=") + field->text());
+            Report(QStringLiteral("read %1=%2").arg(field_, field->text()));
         } else if (++waited_ == kGiveUpSteps) {
             step_.stop();
             const auto* monitor = window->findChild<QPlainTextEdit*>(QStringLiteral("txtMonitor"));
@@ -65,11 +67,16 @@ private:
         }
     }
 
-    static void Click(QWidget* window, const char* name) {
-        if (auto* button = window->findChild<QPushButton*>(QLatin1String(name)))
+    static void Click(QWidget* window, const QString& name) {
+        if (auto* button = window->findChild<QPushButton*>(name))
             QTest::mouseClick(button, Qt::LeftButton);
     }
 
+    const QStringList read_ =
+        qEnvironmentVariable("QX57_READDRIVER_READ", QStringLiteral("Command20:fhGPRSaddr"))
+            .split(u':');
+    const QString button_ = read_.value(0);
+    const QString field_ = read_.value(1);
     QTimer step_;
     bool clicked_ = false;
     int waited_ = 0;

@@ -1,5 +1,6 @@
 // SIGTERM, SIGINT and SIGHUP end the application as the close box does: every
 // window gets its close event, and the event loop ends with status 0.
+#include "CountingWindow.h"
 #include "QuitOnSignal.h"
 
 #include <QApplication>
@@ -7,21 +8,6 @@
 #include <QWidget>
 #include <QtTest>
 #include <csignal>
-
-namespace {
-
-class CountingWindow : public QWidget {
-public:
-    int closes = 0;
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        ++closes;
-        QWidget::closeEvent(event);
-    }
-};
-
-} // namespace
 
 class TestQuitOnSignal : public QObject {
     Q_OBJECT

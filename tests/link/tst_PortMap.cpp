@@ -14,6 +14,9 @@ private slots:
     void followingKeepsNumbersOfPortsThatStay_data();
     void followingKeepsNumbersOfPortsThatStay();
     void sourceFollowsSystemButNotEnvironment();
+    void comNames_data();
+    void comNames();
+    void systemComNamesKeepTheirNumbers();
 };
 
 void TestPortMap::environmentListNumbersFromCom1() {
@@ -112,6 +115,44 @@ void TestPortMap::sourceFollowsSystemButNotEnvironment() {
     QVERIFY(none.Map().Paths().isEmpty());
     none.Refresh();
     QVERIFY(none.Map().Paths().isEmpty());
+}
+
+void TestPortMap::comNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::newRow("COM1") << "COM1" << 1;
+    QTest::newRow("any case") << "com12" << 12;
+    QTest::newRow("leading zero") << "COM03" << 3;
+    QTest::newRow("COM0") << "COM0" << 0;
+    QTest::newRow("no digits") << "COM" << 0;
+    QTest::newRow("trailing text") << "COM3x" << 0;
+    QTest::newRow("sign") << "COM-3" << 0;
+    QTest::newRow("device path") << "/dev/ttyUSB0" << 0;
+    QTest::newRow("Windows device name") << "\\\\.\\COM3" << 0;
+    QTest::newRow("beyond int") << "COM99999999999" << 0;
+}
+
+void TestPortMap::comNames() {
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QCOMPARE(ComNumber(name), number);
+}
+
+void TestPortMap::systemComNamesKeepTheirNumbers() {
+    // As Windows lists them: in no order, with names that are no COM port.
+    QStringList system = {"COM7", "COM3", "LPT1", "COM0", "COM101", "com5"};
+    PortSource source = PortSource::ComNames([&system] { return system; });
+    QCOMPARE(source.Map().Paths(), (QStringList{"", "", "COM3", "", "COM5", "", "COM7"}));
+    // An adapter pulled out frees its number only; a new one has its own.
+    system = {"COM7", "COM4"};
+    source.Refresh();
+    QCOMPARE(source.Map().Path(3), QString());
+    QCOMPARE(source.Map().Path(4), QString("COM4"));
+    QCOMPARE(source.Map().Path(7), QString("COM7"));
+    QCOMPARE(MapByComNumber({"COM100"}).Path(kHighestComNumber), QString("COM100"));
+    system = {};
+    source.Refresh();
+    QVERIFY(source.Map().Paths().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPortMap)

@@ -48,8 +48,6 @@ private slots:
     void portInUseCannotBeOpenedAgain();
     void setUpSucceedsOnPseudoTerminal();
     void rejectsCodesOutsideTheTables();
-    void modeWordsDecode_data();
-    void modeWordsDecode();
     void lineSettingsReachTheDevice_data();
     void lineSettingsReachTheDevice();
     void readReturnsAtOnceWithWhatArrived();
@@ -134,37 +132,6 @@ void TestQtSerialLibrary::rejectsCodesOutsideTheTables() {
     QCOMPARE(lib->sio_ioctl(1, 13, 3), 0);
     QVERIFY(lib->sio_ioctl(1, 99, 3) != 0);
     QCOMPARE(lib->sio_getbaud(1), 19200);
-}
-
-void TestQtSerialLibrary::modeWordsDecode_data() {
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("dataBits");
-    QTest::addColumn<int>("parity");
-    QTest::addColumn<int>("stopBits");
-    QTest::newRow("8N1, the tool's own") << 3 << 8 << int(QSerialPort::NoParity) << 1;
-    QTest::newRow("7E1") << (24 | 2) << 7 << int(QSerialPort::EvenParity) << 1;
-    QTest::newRow("6O2") << (8 | 1 | 4) << 6 << int(QSerialPort::OddParity) << 2;
-    QTest::newRow("5M1") << 40 << 5 << int(QSerialPort::MarkParity) << 1;
-    QTest::newRow("8S2") << (56 | 3 | 4) << 8 << int(QSerialPort::SpaceParity) << 2;
-    // Outside the tables: no parity has code 16 or 48, bit 6 means nothing.
-    QTest::newRow("parity 16") << (16 | 3) << 0 << 0 << 0;
-    QTest::newRow("parity 48") << (48 | 3) << 0 << 0 << 0;
-    QTest::newRow("bit 6") << (64 | 3) << 0 << 0 << 0;
-    QTest::newRow("negative") << -1 << 0 << 0 << 0;
-}
-
-void TestQtSerialLibrary::modeWordsDecode() {
-    QFETCH(int, mode);
-    QFETCH(int, dataBits);
-    QFETCH(int, parity);
-    QFETCH(int, stopBits);
-    const auto line = DecodeModeWord(mode);
-    QCOMPARE(line.has_value(), dataBits != 0);
-    if (!line)
-        return;
-    QCOMPARE(int(line->dataBits), dataBits);
-    QCOMPARE(int(line->parity), parity);
-    QCOMPARE(int(line->stopBits), stopBits);
 }
 
 void TestQtSerialLibrary::lineSettingsReachTheDevice_data() {

@@ -15,6 +15,17 @@ def check(name, got, expected):
         failures.append(name)
 
 
+def verify(name, ok, detail=""):
+    """A check whose outcome is a yes or no; `detail` is shown when it fails."""
+    global _passed
+    if ok:
+        _passed += 1
+        print(f"ok: {name}")
+    else:
+        print(f"FAILED: {name}\n{detail}")
+        failures.append(name)
+
+
 def fail(name):
     print(f"FAILED: {name}")
     failures.append(name)

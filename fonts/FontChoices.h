@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the system at hand offers for the window's Chinese text.
+
+// The faces that stand in for "宋体", the preferred first.
+QStringList SongTiSubstitutes();
+
+// What to tell the user when no installed font has the Chinese characters:
+// English (readable without the font), then Chinese, each with how to get
+// one on this system.
+QString NoChineseFontText();
