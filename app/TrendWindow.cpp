@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTableWidget>
@@ -31,6 +32,23 @@ constexpr qreal kFramePt = 10.5;
 const QStringList kStatColumns{QStringLiteral("当前(℃)"), QStringLiteral("最小(℃)"),
                                QStringLiteral("最大(℃)"), QStringLiteral("平均(℃)"),
                                QStringLiteral("波动(℃)"), QStringLiteral("状态")};
+
+const QColor kStableInk(0, 130, 60);
+
+// A short bar in the series' colour, as the plot's legend draws it.
+QIcon Swatch(const QColor& color) {
+    QPixmap bar(18, 10);
+    bar.fill(Qt::transparent);
+    QPainter p(&bar);
+    p.fillRect(QRect(0, 4, 18, 2), color);
+    return QIcon(bar);
+}
+
+// Only a text that changed repaints its cell.
+void SetText(QTableWidgetItem& item, const QString& text) {
+    if (item.text() != text)
+        item.setText(text);
+}
 
 QString NoValue() {
     return QStringLiteral("—");
@@ -132,6 +150,20 @@ void TrendWindow::BuildControls() {
     stats_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stats_->setFixedHeight(stats_->horizontalHeader()->sizeHint().height() +
                            kTrendSeriesCount * 22 + 4);
+    for (const TrendSeries s : kAllTrendSeries) {
+        const int row = SeriesIndex(s);
+        // The series' colour as a swatch, not a foreground brush: such a
+        // brush gives the header a palette of its own at every paint, and
+        // the style caches a pixmap of the section under a name no later
+        // paint asks for again, so the window grew with every reading.
+        auto* header = new QTableWidgetItem(Swatch(TrendPlot::SeriesColor(s)), QString());
+        stats_->setVerticalHeaderItem(row, header);
+        for (int column = 0; column < stats_->columnCount(); ++column) {
+            auto* item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignCenter);
+            stats_->setItem(row, column, item);
+        }
+    }
     statsLayout->addWidget(stats_);
 
     status_ = new QLabel(this);
@@ -166,9 +198,7 @@ void TrendWindow::RefreshStatistics() {
     const auto degrees = [](int tenths) { return DecimalText(tenths); };
     for (const TrendSeries s : kAllTrendSeries) {
         const int row = SeriesIndex(s);
-        auto* header = new QTableWidgetItem(model_.LegendName(s));
-        header->setForeground(TrendPlot::SeriesColor(s));
-        stats_->setVerticalHeaderItem(row, header);
+        SetText(*stats_->verticalHeaderItem(row), model_.LegendName(s));
         const SeriesStats st = view_.Stats(s);
         const bool any = st.count > 0;
         QString current = NoValue();
@@ -185,13 +215,12 @@ void TrendWindow::RefreshStatistics() {
             any ? degrees(st.Spread()) : NoValue(),
             state,
         };
-        for (int column = 0; column < cells.size(); ++column) {
-            auto* item = new QTableWidgetItem(cells[column]);
-            item->setTextAlignment(Qt::AlignCenter);
-            if (column == cells.size() - 1 && st.stable)
-                item->setForeground(QColor(0, 130, 60));
-            stats_->setItem(row, column, item);
-        }
+        for (int column = 0; column < cells.size(); ++column)
+            SetText(*stats_->item(row, column), cells[column]);
+        QTableWidgetItem& stateItem = *stats_->item(row, static_cast<int>(cells.size()) - 1);
+        const QVariant ink = st.stable ? QVariant(QBrush(kStableInk)) : QVariant();
+        if (stateItem.data(Qt::ForegroundRole) != ink)
+            stateItem.setData(Qt::ForegroundRole, ink);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
+#include <malloc.h>
 
 namespace {
 
@@ -69,7 +70,25 @@ struct Rig {
         return Get<QTableWidget>("statistics")->verticalHeaderItem(SeriesIndex(series))->text();
     }
     QImage Picture() { return Window().Plot()->Image(); }
+
+    // Continuous reading at 1 s for `seconds`, each reply painted as it
+    // comes: both channels every second, the module every fifth.
+    void ReadContinuously(int seconds) {
+        for (int s = 0; s < seconds; ++s) {
+            ReadBoth(DecimalText(250 + s % 7), QStringLiteral("26.5"));
+            if (s % 5 == 0)
+                ReadModule(QStringLiteral("31.5"));
+            QApplication::processEvents(); // the statistics refresh
+            QApplication::processEvents(); // and the paint it asks for
+        }
+    }
 };
+
+// Bytes of heap in use (glibc's count; a sanitizer's allocator keeps its own).
+qint64 HeapInUse() {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<qint64>(heap.uordblks + heap.hblkhd); // small blocks and mapped ones
+}
 
 } // namespace
 
@@ -251,6 +270,21 @@ private slots:
         rig.chosenPath.clear(); // cancelled
         rig.Click("saveData");
         QVERIFY(rig.messages.isEmpty());
+    }
+
+    // Each repaint once cached a new picture of the statistics' row headers
+    // that nothing asked for again: megabytes while the cache filled, then
+    // its names, about a kilobyte a reading, for as long as the tool ran.
+    void memoryGrowsOnlyByTheReadingsKept() {
+        Rig rig;
+        rig.ReadContinuously(120); // fonts, glyphs and a "稳定" state seen once
+        const qint64 before = HeapInUse();
+        if (const std::vector<char> probe(1 << 20, 1); HeapInUse() - before < (1 << 20))
+            QSKIP("the heap count does not see this allocator");
+        rig.ReadContinuously(600);
+        // 1320 readings of ten bytes each, in blocks: well under 64 bytes each.
+        const qint64 grown = HeapInUse() - before;
+        QVERIFY2(grown < 1320 * 64, qPrintable(QStringLiteral("%1 bytes").arg(grown)));
     }
 
     void failedSaveSaysSoAndWritesNothing_data() {
