@@ -4,10 +4,9 @@
 #include "Fonts.h"
 #include "MessageBox.h"
 #include "ReplyDecoder.h" // kErrorText
-#include "TrendCsv.h"
+#include "TrendCsvSave.h"
 #include "TrendPlot.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTableWidget>
@@ -169,12 +169,32 @@ void TrendWindow::BuildControls() {
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
     status_->setFont(SongTi(kControlPt));
+    // Shown while "保存数据…" writes.
+    saveProgress_ = new QProgressBar(this);
+    saveProgress_->setObjectName(QStringLiteral("saveProgress"));
+    saveProgress_->setRange(0, 100);
+    saveProgress_->setFormat(QStringLiteral("正在保存数据 %p%"));
+    saveProgress_->hide();
+    cancelSave_ = Button(this, "cancelSave", QStringLiteral("取消保存"));
+    cancelSave_->setToolTip(QStringLiteral("停止保存, 不留下文件"));
+    cancelSave_->hide();
+    // Their room is kept while hidden: showing them moves nothing, and the
+    // plot (a week of readings in view) is not reduced again for a new size.
+    for (QWidget* w : std::initializer_list<QWidget*>{saveProgress_, cancelSave_}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(status_, 1);
+    statusRow->addWidget(saveProgress_, 1);
+    statusRow->addWidget(cancelSave_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(controls);
     layout->addWidget(curveFrame, 1);
     layout->addWidget(statsFrame);
-    layout->addWidget(status_);
+    layout->addLayout(statusRow);
 
     connect(span_, &QComboBox::currentIndexChanged, this, [this](int index) {
         view_.SetSpan(static_cast<TrendSpan>(index));
@@ -192,6 +212,10 @@ void TrendWindow::BuildControls() {
     });
     connect(saveData_, &QPushButton::clicked, this, &TrendWindow::SaveData);
     connect(savePicture_, &QPushButton::clicked, this, &TrendWindow::SavePicture);
+    connect(cancelSave_, &QPushButton::clicked, this, [this] {
+        if (dataSave_)
+            dataSave_->Cancel();
+    });
 }
 
 void TrendWindow::RefreshStatistics() {
@@ -241,17 +265,44 @@ void TrendWindow::SaveFailed(const QString& what, const QString& path, const QSt
 }
 
 void TrendWindow::SaveData() {
+    if (dataSave_)
+        return;
     const QString path = AskPath(QStringLiteral("保存数据"), QStringLiteral("csv"),
                                  QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
-    // A week of readings takes seconds to write.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString why = TrendCsv::Save(model_, path);
-    QApplication::restoreOverrideCursor();
-    if (!why.isEmpty())
-        return SaveFailed(QStringLiteral("保存数据"), path, why);
-    status_->setText(QStringLiteral("数据已保存: ") + QDir::toNativeSeparators(path));
+    // The readings as they stand now; those that come meanwhile stay in
+    // the trend for the next save. Closing the tool cancels a save still
+    // running with its window: nothing is left of it.
+    dataSave_ = new TrendCsvSave(model_.Readings(), path, this);
+    connect(dataSave_, &TrendCsvSave::Progressed, saveProgress_, &QProgressBar::setValue);
+    connect(dataSave_, &TrendCsvSave::Finished, this, &TrendWindow::SaveDataEnded);
+    status_->clear();
+    saveProgress_->setValue(0);
+    saveProgress_->show();
+    cancelSave_->show();
+    saveData_->setEnabled(false);
+    dataSave_->Start();
+}
+
+void TrendWindow::SaveDataEnded(const TrendCsv::SaveResult& result) {
+    // Its thread is done; the job goes once its signal has returned.
+    const QString chosen = dataSave_->Path();
+    dataSave_->deleteLater();
+    dataSave_ = nullptr;
+    saveProgress_->hide();
+    cancelSave_->hide();
+    saveData_->setEnabled(true);
+    const QString path = QDir::toNativeSeparators(chosen);
+    switch (result.end) {
+    case TrendCsv::End::Done:
+        return status_->setText(QStringLiteral("数据已保存: ") + path);
+    case TrendCsv::End::Cancelled:
+        return status_->setText(QStringLiteral("已取消保存, 未写入文件: ") + path);
+    case TrendCsv::End::Failed:
+        break;
+    }
+    SaveFailed(QStringLiteral("保存数据"), chosen, result.why);
 }
 
 void TrendWindow::SavePicture() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TrendCsv.h"
 #include "TrendView.h"
 
 #include <QWidget>
@@ -8,8 +9,10 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
+class TrendCsvSave;
 class TrendPlot;
 
 // "温度曲线": the trend of both channels and the module temperature in its
@@ -34,6 +37,7 @@ private:
     void BuildControls();
     void RefreshStatistics();
     void SaveData();
+    void SaveDataEnded(const TrendCsv::SaveResult& result);
     void SavePicture();
     // The chosen path with `suffix` added when it has none, or empty.
     QString AskPath(const QString& caption, const QString& suffix, const QString& filter);
@@ -43,6 +47,7 @@ private:
     TrendView view_;
     FileChooser chooseFile_;
     bool refreshQueued_ = false;
+    TrendCsvSave* dataSave_ = nullptr; // a child, while "保存数据…" runs
 
     QComboBox* span_ = nullptr;
     QPushButton* pause_ = nullptr;
@@ -52,4 +57,6 @@ private:
     TrendPlot* plot_ = nullptr;
     QTableWidget* stats_ = nullptr;
     QLabel* status_ = nullptr;
+    QProgressBar* saveProgress_ = nullptr;
+    QPushButton* cancelSave_ = nullptr;
 };

@@ -4,14 +4,17 @@
 #include "Encodings.h"
 #include "MessageRecorder.h"
 #include "TestFiles.h"
+#include "TrendCsv.h"
 #include "TrendLink.h"
 #include "TrendPlot.h"
 #include "TrendWindow.h"
 #include "WindowDriver.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -46,6 +49,13 @@ struct Rig {
     TrendWindow& Window() { return *link.Window(); }
     template <class W> W* Get(const char* name) { return WindowDriver::Find<W>(Window(), name); }
     void Click(const char* name) { QTest::mouseClick(Get<QPushButton>(name), Qt::LeftButton); }
+    // Clicks a save button and waits until that save has ended: "保存数据…"
+    // writes on a thread of its own and shows a progress bar meanwhile.
+    void Save(const char* name) {
+        Click(name);
+        QTRY_VERIFY_WITH_TIMEOUT(Get<QPushButton>("saveData")->isEnabled(), 60'000);
+        QVERIFY(Get<QProgressBar>("saveProgress")->isHidden());
+    }
 
     // A reply of "读取所有" (both channels), `seconds` after the last.
     void ReadBoth(const QString& ch1, const QString& ch2, qint64 afterMs = 1000) {
@@ -70,6 +80,16 @@ struct Rig {
         return Get<QTableWidget>("statistics")->verticalHeaderItem(SeriesIndex(series))->text();
     }
     QImage Picture() { return Window().Plot()->Image(); }
+
+    // `days` of readings at one a second before now, straight into the trend.
+    void Fill(int days) {
+        for (qint64 s = 0; s < days * 86'400LL; ++s) {
+            const qint64 t = now + s * 1000;
+            link.Model().Add(TrendSeries::Ch1, t, static_cast<std::int16_t>(200 + s % 100));
+            link.Model().Add(TrendSeries::Ch2, t, s % 600 < 5 ? kSensorBreak : 300);
+        }
+        now += days * 86'400'000LL;
+    }
 
     // Continuous reading at 1 s for `seconds`, each reply painted as it
     // comes: both channels every second, the module every fifth.
@@ -253,7 +273,7 @@ private slots:
         rig.ReadBoth(QStringLiteral("25.3"), QStringLiteral("错误"));
         rig.ReadModule(QStringLiteral("31.5"));
         rig.chosenPath = dir.filePath(QStringLiteral("记录")); // no suffix typed
-        rig.Click("saveData");
+        rig.Save("saveData");
         const QString csv = rig.chosenPath + QStringLiteral(".csv");
         const QList<QByteArray> lines = ReadFile(csv).split('\n');
         QCOMPARE(lines.size(), 3);
@@ -287,6 +307,52 @@ private slots:
         QVERIFY2(grown < 1320 * 64, qPrintable(QStringLiteral("%1 bytes").arg(grown)));
     }
 
+    // The save writes the readings as they stood at the click, on a thread
+    // of its own: the window takes readings and shows progress meanwhile.
+    void savedDataIsTheReadingsAtTheClickWhileReadingGoesOn() {
+        Rig rig;
+        rig.Fill(1);
+        QBuffer expected;
+        expected.open(QIODevice::WriteOnly);
+        QCOMPARE(TrendCsv::Write(rig.link.Model().Readings(), expected), TrendCsv::End::Done);
+        QTemporaryDir dir;
+        rig.chosenPath = dir.filePath(QStringLiteral("day.csv"));
+        auto* progress = rig.Get<QProgressBar>("saveProgress");
+        QList<int> shown;
+        connect(progress, &QProgressBar::valueChanged, this, [&shown](int v) { shown << v; });
+        rig.Click("saveData");
+        QVERIFY(progress->isVisible() && !rig.Get<QPushButton>("saveData")->isEnabled());
+        while (!rig.Get<QPushButton>("saveData")->isEnabled()) {
+            rig.ReadBoth(QStringLiteral("99.9"), QStringLiteral("99.9"));
+            QTest::qWait(5);
+        }
+        QVERIFY(progress->isHidden());
+        QVERIFY2(std::any_of(shown.begin(), shown.end(), [](int v) { return v > 0 && v < 100; }),
+                 qPrintable(QStringLiteral("%1 values shown").arg(shown.size())));
+        QVERIFY(ReadFile(rig.chosenPath) == expected.data()); // not QCOMPARE: 3 MB
+        QVERIFY(rig.Get<QLabel>("status")->text().contains(QStringLiteral("数据已保存")));
+        QVERIFY(rig.messages.isEmpty());
+    }
+
+    void cancelledSaveLeavesNoFileAndNoTemporary() {
+        Rig rig;
+        rig.Fill(7);
+        QTemporaryDir dir;
+        rig.chosenPath = dir.filePath(QStringLiteral("week.csv"));
+        rig.Click("saveData");
+        auto* progress = rig.Get<QProgressBar>("saveProgress");
+        QTRY_VERIFY(progress->value() > 0);
+        QVERIFY(progress->value() < 100);
+        rig.Click("cancelSave");
+        QTRY_VERIFY(rig.Get<QPushButton>("saveData")->isEnabled());
+        QVERIFY(progress->isHidden() && rig.Get<QPushButton>("cancelSave")->isHidden());
+        QVERIFY2(rig.Get<QLabel>("status")->text().startsWith(QStringLiteral("已取消保存")),
+                 qPrintable(rig.Get<QLabel>("status")->text()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(rig.messages.isEmpty());
+    }
+
     void failedSaveSaysSoAndWritesNothing_data() {
         QTest::addColumn<QByteArray>("button");
         QTest::addColumn<QString>("name");
@@ -301,7 +367,7 @@ private slots:
         rig.ReadBoth(QStringLiteral("25.3"), QStringLiteral("26"));
         rig.chosenPath = UnwritablePath(dir, name);
         QVERIFY(!rig.chosenPath.isEmpty());
-        rig.Click(button.constData());
+        rig.Save(button.constData());
         QCOMPARE(rig.messages.size(), 1);
         const ShownMessage& shown = rig.messages.first();
         QVERIFY2(shown.text.startsWith(QTest::currentDataTag() + QStringLiteral("失败")),
