@@ -6,6 +6,7 @@
 #include "ReplyDecoder.h" // kErrorText
 #include "TrendCsvSave.h"
 #include "TrendPlot.h"
+#include "TrendRecordingControls.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -75,15 +76,24 @@ QString DefaultPath(const QString& suffix) {
 
 } // namespace
 
-TrendWindow::TrendWindow(TrendModel& model, QWidget* parent)
+TrendWindow::TrendWindow(TrendModel& model, TrendRecorder& recorder, QWidget* parent)
     : QWidget(parent, Qt::Window), model_(model), view_(model),
-      chooseFile_(
-          [](QWidget* owner, const QString& caption, const QString& path, const QString& filter) {
-              return QFileDialog::getSaveFileName(owner, caption, path, filter);
-          }) {
+      chooseFile_([](QWidget* owner, const QString& caption, const QString& path,
+                     const QString& filter, QFileDialog::Options options) {
+          return QFileDialog::getSaveFileName(owner, caption, path, filter, nullptr, options);
+      }) {
     setObjectName(QStringLiteral("TrendWindow"));
     setWindowTitle(QStringLiteral("温度曲线"));
     setFont(SongTi(kControlPt));
+    // A recording continues a file it recorded before: no question of
+    // replacing it (other files it refuses, and leaves as they are).
+    recording_ = new TrendRecordingControls(
+        recorder,
+        [this] {
+            return AskPath(QStringLiteral("记录到文件"), QStringLiteral("csv"),
+                           QStringLiteral("CSV 文件 (*.csv)"), QFileDialog::DontConfirmOverwrite);
+        },
+        this);
     BuildControls();
     connect(&model_, &TrendModel::Changed, this, [this] {
         // Replies come one after another; one refresh serves a burst of them.
@@ -126,6 +136,8 @@ void TrendWindow::BuildControls() {
     row->addWidget(pause_);
     row->addWidget(clear_);
     row->addStretch(1);
+    row->addWidget(recording_->Button());
+    row->addSpacing(16);
     row->addWidget(saveData_);
     row->addWidget(savePicture_);
 
@@ -194,6 +206,7 @@ void TrendWindow::BuildControls() {
     layout->addWidget(controls);
     layout->addWidget(curveFrame, 1);
     layout->addWidget(statsFrame);
+    layout->addWidget(recording_->Status());
     layout->addLayout(statusRow);
 
     connect(span_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -248,8 +261,9 @@ void TrendWindow::RefreshStatistics() {
     }
 }
 
-QString TrendWindow::AskPath(const QString& caption, const QString& suffix, const QString& filter) {
-    QString path = chooseFile_(this, caption, DefaultPath(suffix), filter);
+QString TrendWindow::AskPath(const QString& caption, const QString& suffix, const QString& filter,
+                             QFileDialog::Options options) {
+    QString path = chooseFile_(this, caption, DefaultPath(suffix), filter, options);
     if (path.isEmpty())
         return path;
     if (QFileInfo(path).suffix().isEmpty())

@@ -126,7 +126,8 @@ int main(int argc, char* argv[]) {
     link.ShowWindow();
     bench::RunEvents(200);
     const QString windowPath = dir.filePath(QStringLiteral("week-window.csv"));
-    window.SetFileChooser([&windowPath](QWidget*, const QString&, const QString&, const QString&) {
+    window.SetFileChooser([&windowPath](QWidget*, const QString&, const QString&, const QString&,
+                          QFileDialog::Options) {
         return windowPath;
     });
     auto* saveData = window.findChild<QPushButton*>(QStringLiteral("saveData"));

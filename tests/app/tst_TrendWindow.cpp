@@ -10,8 +10,10 @@
 #include "TrendWindow.h"
 #include "WindowDriver.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -34,14 +36,16 @@ struct Rig {
     MessageRecorder messages;
     QString chosenPath; // what the save dialog answers
     QStringList asked;  // the captions it was opened with
+    QList<QFileDialog::Options> askedOptions;
 
     Rig() {
         link.ShowWindow();
-        Window().SetFileChooser(
-            [this](QWidget*, const QString& caption, const QString&, const QString&) {
-                asked << caption;
-                return chosenPath;
-            });
+        Window().SetFileChooser([this](QWidget*, const QString& caption, const QString&,
+                                       const QString&, QFileDialog::Options options) {
+            asked << caption;
+            askedOptions << options;
+            return chosenPath;
+        });
         Window().resize(860, 600);
         QVERIFY(QTest::qWaitForWindowExposed(&Window()));
     }
@@ -351,6 +355,111 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
         QVERIFY(rig.messages.isEmpty());
+    }
+
+    // While continuous reading runs every reply is a row in the file at
+    // once; the recording waits while it stops, goes on while the window is
+    // closed, and ends with the button.
+    void recordingWritesEachReplyAsItComes() {
+        Rig rig;
+        QTemporaryDir dir;
+        rig.chosenPath = dir.filePath(QStringLiteral("记录"));
+        const QString path = rig.chosenPath + QStringLiteral(".csv");
+        auto* record = rig.Get<QPushButton>("record");
+        auto* status = rig.Get<QLabel>("recordStatus");
+        QCOMPARE(record->text(), QStringLiteral("记录到文件…"));
+        rig.Click("record");
+        // The file is continued, never replaced: no question about that.
+        QCOMPARE(rig.asked, QStringList{QStringLiteral("记录到文件")});
+        QVERIFY(rig.askedOptions.first().testFlag(QFileDialog::DontConfirmOverwrite));
+        QCOMPARE(record->text(), QStringLiteral("停止记录"));
+        QVERIFY2(status->text().contains(QStringLiteral("等待连续读取")),
+                 qPrintable(status->text()));
+        rig.ReadBoth(QStringLiteral("1"), QStringLiteral("1")); // not continuous: not recorded
+
+        rig.link.SetContinuousReading(true);
+        rig.ReadBoth(QStringLiteral("25.3"), QStringLiteral("错误"));
+        rig.now += 480;
+        rig.ReadModule(QStringLiteral("31.5"));
+        const qint64 moduleAt = rig.now;
+        QCOMPARE(status->text(),
+                 QStringLiteral("正在记录到 %1: 已记录 2 行").arg(QDir::toNativeSeparators(path)));
+        rig.Window().close();
+        rig.ReadBoth(QStringLiteral("25.4"), QStringLiteral("26"));
+        rig.link.SetContinuousReading(false); // port closed: the recording waits
+        rig.ReadBoth(QStringLiteral("2"), QStringLiteral("2"));
+        rig.link.ShowWindow();
+        QVERIFY(status->text().contains(QStringLiteral("等待连续读取, 已记录 3 行")));
+
+        const QList<QByteArray> lines = ReadFile(path).split('\n');
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines[1].endsWith(QStringLiteral(",25.3,错误,\r").toUtf8()));
+        QCOMPARE(lines[2],
+                 (TrendCsv::Row(moduleAt, {std::nullopt, std::nullopt, std::int16_t(315)}) +
+                  QStringLiteral("\r"))
+                     .toUtf8());
+        QVERIFY(lines[3].endsWith(",25.4,26,\r"));
+        QCOMPARE(lines[4], QByteArray());
+
+        rig.Click("record");
+        QCOMPARE(record->text(), QStringLiteral("记录到文件…"));
+        QVERIFY2(status->text().startsWith(QStringLiteral("记录已结束")),
+                 qPrintable(status->text()));
+        rig.link.SetContinuousReading(true);
+        rig.ReadBoth(QStringLiteral("3"), QStringLiteral("3"));
+        QCOMPARE(ReadFile(path).count('\n'), 4);
+        QVERIFY(rig.messages.isEmpty());
+    }
+
+    void recordingThatCannotStartOrGoOnSaysSo() {
+        Rig rig;
+        QTemporaryDir dir;
+        // Someone else's file under the chosen name: refused, left as it was.
+        rig.chosenPath = dir.filePath(QStringLiteral("other.csv"));
+        QFile other(rig.chosenPath);
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("x,y\r\n") == 5);
+        other.close();
+        rig.Click("record");
+        QCOMPARE(rig.messages.size(), 1);
+        QVERIFY2(rig.messages.first().text.startsWith(QStringLiteral("记录到文件失败, 文件未改动")),
+                 qPrintable(rig.messages.first().text));
+        QCOMPARE(ReadFile(rig.chosenPath), QByteArray("x,y\r\n"));
+        QCOMPARE(rig.Get<QPushButton>("record")->text(), QStringLiteral("记录到文件…"));
+
+        // The disk fills after two rows: the third is not half written.
+        rig.chosenPath = dir.filePath(QStringLiteral("full.csv"));
+        rig.Click("record");
+        rig.link.SetContinuousReading(true);
+        rig.ReadBoth(QStringLiteral("25.3"), QStringLiteral("26"));
+        rig.ReadBoth(QStringLiteral("25.4"), QStringLiteral("26"));
+        const QByteArray twoRows = ReadFile(rig.chosenPath);
+        {
+            const FileSizeLimit full(static_cast<rlim_t>(twoRows.size() + 10));
+            rig.ReadBoth(QStringLiteral("25.5"), QStringLiteral("26"));
+        }
+        QCOMPARE(rig.messages.size(), 2);
+        const QString said = rig.messages.last().text;
+        QVERIFY2(said.startsWith(QStringLiteral("记录到文件失败, 记录已停止")), qPrintable(said));
+        QVERIFY(said.contains(QStringLiteral("原因: 文件超出允许的大小")));
+        QVERIFY(said.contains(QStringLiteral("此前记录的 2 行完好")));
+        QCOMPARE(ReadFile(rig.chosenPath), twoRows);
+        QCOMPARE(rig.Get<QPushButton>("record")->text(), QStringLiteral("记录到文件…"));
+        QVERIFY(rig.Get<QLabel>("recordStatus")->text().startsWith(QStringLiteral("记录已中止")));
+    }
+
+    // The line's name says what it is; a screen reader reads its text,
+    // which changes, as its description.
+    void recordingStatusReachesAScreenReader() {
+        Rig rig;
+        QTemporaryDir dir;
+        rig.chosenPath = dir.filePath(QStringLiteral("r.csv"));
+        rig.Click("record");
+        rig.link.SetContinuousReading(true);
+        auto* status = rig.Get<QLabel>("recordStatus");
+        QVERIFY(status->text().startsWith(QStringLiteral("正在记录")));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(status);
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("记录状态"));
+        QCOMPARE(face->text(QAccessible::Description), status->text());
     }
 
     void failedSaveSaysSoAndWritesNothing_data() {

@@ -84,8 +84,8 @@ void tst_TrendE2E::aShortRunRecordedAndSaved() {
 
     QTemporaryDir dir;
     QString chosen;
-    trend->SetFileChooser(
-        [&chosen](QWidget*, const QString&, const QString&, const QString&) { return chosen; });
+    trend->SetFileChooser([&chosen](QWidget*, const QString&, const QString&, const QString&,
+                                    QFileDialog::Options) { return chosen; });
     chosen = dir.filePath(QStringLiteral("run.csv"));
     SaveData(*trend);
     const QStringList lines = CsvLines(chosen);
