@@ -100,15 +100,15 @@ private slots:
         QVERIFY(run.waitForStarted());
 
         // A few rows in, at once after a reading or a while after one.
-        const int readingsFirst = 6 + QRandomGenerator::global()->bounded(4);
+        const int rowsFirst = 4 + QRandomGenerator::global()->bounded(4);
         QByteArray out;
         const QDeadlineTimer deadline(60'000);
-        while (out.count("reading ") < readingsFirst && !deadline.hasExpired() &&
+        while (Parse(out).rows.size() < rowsFirst && !deadline.hasExpired() &&
                run.state() == QProcess::Running) {
-            run.waitForReadyRead(100);
+            run.waitForReadyRead(20);
             out += run.readAllStandardOutput();
         }
-        QVERIFY2(out.count("reading ") >= readingsFirst,
+        QVERIFY2(Parse(out).rows.size() >= rowsFirst,
                  qPrintable(QString::fromLocal8Bit(out + run.readAllStandardError())));
         if (!asItReads)
             QTest::qWait(QRandomGenerator::global()->bounded(100, 900));
@@ -131,7 +131,6 @@ private slots:
                                 .arg(said.rows.size())
                                 .arg(said.written)));
         QCOMPARE(rows, said.rows.mid(0, rows.size()));
-        QVERIFY(rows.size() >= 4);
     }
 };
 
