@@ -2,6 +2,7 @@
 
 #include "ReplyDecoder.h"
 #include "TrendModel.h"
+#include "TrendRecorder.h"
 
 #include <QPointer>
 #include <functional>
@@ -11,7 +12,8 @@ class QWidget;
 class TrendWindow;
 
 // Where the main window meets the trend: every reply's decoded fields go in
-// here, and the trend window "温度曲线" opens from here.
+// here (and into a recording, "记录到文件…", while continuous reading runs),
+// and the trend window "温度曲线" opens from here.
 class TrendLink {
 public:
     // Milliseconds since the epoch for each reading. The default runs on a
@@ -27,11 +29,14 @@ public:
 
     // The temperatures and thermocouple types among a reply's updates.
     void TakeReadings(const std::vector<FieldUpdate>& updates);
+    // Continuous reading started or stopped.
+    void SetContinuousReading(bool running) { recorder_.SetReadingRuns(running); }
     // Opens the window, or brings it to the front when it is open.
     void ShowWindow();
     void CloseWindow();
 
     TrendModel& Model() { return model_; }
+    TrendRecorder& Recorder() { return recorder_; }
     // Null until first shown.
     TrendWindow* Window() const;
 
@@ -39,5 +44,6 @@ private:
     QWidget& owner_;
     Clock clock_;
     TrendModel model_;
+    TrendRecorder recorder_; // outlives the window, which may be closed meanwhile
     QPointer<TrendWindow> window_;
 };

@@ -4,10 +4,10 @@
 #include "Fonts.h"
 #include "MessageBox.h"
 #include "ReplyDecoder.h" // kErrorText
-#include "TrendCsv.h"
+#include "TrendCsvSave.h"
 #include "TrendPlot.h"
+#include "TrendRecordingControls.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -17,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTableWidget>
@@ -31,6 +33,23 @@ constexpr qreal kFramePt = 10.5;
 const QStringList kStatColumns{QStringLiteral("当前(℃)"), QStringLiteral("最小(℃)"),
                                QStringLiteral("最大(℃)"), QStringLiteral("平均(℃)"),
                                QStringLiteral("波动(℃)"), QStringLiteral("状态")};
+
+const QColor kStableInk(0, 130, 60);
+
+// A short bar in the series' colour, as the plot's legend draws it.
+QIcon Swatch(const QColor& color) {
+    QPixmap bar(18, 10);
+    bar.fill(Qt::transparent);
+    QPainter p(&bar);
+    p.fillRect(QRect(0, 4, 18, 2), color);
+    return QIcon(bar);
+}
+
+// Only a text that changed repaints its cell.
+void SetText(QTableWidgetItem& item, const QString& text) {
+    if (item.text() != text)
+        item.setText(text);
+}
 
 QString NoValue() {
     return QStringLiteral("—");
@@ -57,15 +76,24 @@ QString DefaultPath(const QString& suffix) {
 
 } // namespace
 
-TrendWindow::TrendWindow(TrendModel& model, QWidget* parent)
+TrendWindow::TrendWindow(TrendModel& model, TrendRecorder& recorder, QWidget* parent)
     : QWidget(parent, Qt::Window), model_(model), view_(model),
-      chooseFile_(
-          [](QWidget* owner, const QString& caption, const QString& path, const QString& filter) {
-              return QFileDialog::getSaveFileName(owner, caption, path, filter);
-          }) {
+      chooseFile_([](QWidget* owner, const QString& caption, const QString& path,
+                     const QString& filter, QFileDialog::Options options) {
+          return QFileDialog::getSaveFileName(owner, caption, path, filter, nullptr, options);
+      }) {
     setObjectName(QStringLiteral("TrendWindow"));
     setWindowTitle(QStringLiteral("温度曲线"));
     setFont(SongTi(kControlPt));
+    // A recording continues a file it recorded before: no question of
+    // replacing it (other files it refuses, and leaves as they are).
+    recording_ = new TrendRecordingControls(
+        recorder,
+        [this] {
+            return AskPath(QStringLiteral("记录到文件"), QStringLiteral("csv"),
+                           QStringLiteral("CSV 文件 (*.csv)"), QFileDialog::DontConfirmOverwrite);
+        },
+        this);
     BuildControls();
     connect(&model_, &TrendModel::Changed, this, [this] {
         // Replies come one after another; one refresh serves a burst of them.
@@ -108,6 +136,8 @@ void TrendWindow::BuildControls() {
     row->addWidget(pause_);
     row->addWidget(clear_);
     row->addStretch(1);
+    row->addWidget(recording_->Button());
+    row->addSpacing(16);
     row->addWidget(saveData_);
     row->addWidget(savePicture_);
 
@@ -132,17 +162,52 @@ void TrendWindow::BuildControls() {
     stats_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stats_->setFixedHeight(stats_->horizontalHeader()->sizeHint().height() +
                            kTrendSeriesCount * 22 + 4);
+    for (const TrendSeries s : kAllTrendSeries) {
+        const int row = SeriesIndex(s);
+        // The series' colour as a swatch, not a foreground brush: such a
+        // brush gives the header a palette of its own at every paint, and
+        // the style caches a pixmap of the section under a name no later
+        // paint asks for again, so the window grew with every reading.
+        auto* header = new QTableWidgetItem(Swatch(TrendPlot::SeriesColor(s)), QString());
+        stats_->setVerticalHeaderItem(row, header);
+        for (int column = 0; column < stats_->columnCount(); ++column) {
+            auto* item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignCenter);
+            stats_->setItem(row, column, item);
+        }
+    }
     statsLayout->addWidget(stats_);
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
     status_->setFont(SongTi(kControlPt));
+    // Shown while "保存数据…" writes.
+    saveProgress_ = new QProgressBar(this);
+    saveProgress_->setObjectName(QStringLiteral("saveProgress"));
+    saveProgress_->setRange(0, 100);
+    saveProgress_->setFormat(QStringLiteral("正在保存数据 %p%"));
+    saveProgress_->hide();
+    cancelSave_ = Button(this, "cancelSave", QStringLiteral("取消保存"));
+    cancelSave_->setToolTip(QStringLiteral("停止保存, 不留下文件"));
+    cancelSave_->hide();
+    // Their room is kept while hidden: showing them moves nothing, and the
+    // plot (a week of readings in view) is not reduced again for a new size.
+    for (QWidget* w : std::initializer_list<QWidget*>{saveProgress_, cancelSave_}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(status_, 1);
+    statusRow->addWidget(saveProgress_, 1);
+    statusRow->addWidget(cancelSave_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(controls);
     layout->addWidget(curveFrame, 1);
     layout->addWidget(statsFrame);
-    layout->addWidget(status_);
+    layout->addWidget(recording_->Status());
+    layout->addLayout(statusRow);
 
     connect(span_, &QComboBox::currentIndexChanged, this, [this](int index) {
         view_.SetSpan(static_cast<TrendSpan>(index));
@@ -160,15 +225,17 @@ void TrendWindow::BuildControls() {
     });
     connect(saveData_, &QPushButton::clicked, this, &TrendWindow::SaveData);
     connect(savePicture_, &QPushButton::clicked, this, &TrendWindow::SavePicture);
+    connect(cancelSave_, &QPushButton::clicked, this, [this] {
+        if (dataSave_)
+            dataSave_->Cancel();
+    });
 }
 
 void TrendWindow::RefreshStatistics() {
     const auto degrees = [](int tenths) { return DecimalText(tenths); };
     for (const TrendSeries s : kAllTrendSeries) {
         const int row = SeriesIndex(s);
-        auto* header = new QTableWidgetItem(model_.LegendName(s));
-        header->setForeground(TrendPlot::SeriesColor(s));
-        stats_->setVerticalHeaderItem(row, header);
+        SetText(*stats_->verticalHeaderItem(row), model_.LegendName(s));
         const SeriesStats st = view_.Stats(s);
         const bool any = st.count > 0;
         QString current = NoValue();
@@ -185,18 +252,18 @@ void TrendWindow::RefreshStatistics() {
             any ? degrees(st.Spread()) : NoValue(),
             state,
         };
-        for (int column = 0; column < cells.size(); ++column) {
-            auto* item = new QTableWidgetItem(cells[column]);
-            item->setTextAlignment(Qt::AlignCenter);
-            if (column == cells.size() - 1 && st.stable)
-                item->setForeground(QColor(0, 130, 60));
-            stats_->setItem(row, column, item);
-        }
+        for (int column = 0; column < cells.size(); ++column)
+            SetText(*stats_->item(row, column), cells[column]);
+        QTableWidgetItem& stateItem = *stats_->item(row, static_cast<int>(cells.size()) - 1);
+        const QVariant ink = st.stable ? QVariant(QBrush(kStableInk)) : QVariant();
+        if (stateItem.data(Qt::ForegroundRole) != ink)
+            stateItem.setData(Qt::ForegroundRole, ink);
     }
 }
 
-QString TrendWindow::AskPath(const QString& caption, const QString& suffix, const QString& filter) {
-    QString path = chooseFile_(this, caption, DefaultPath(suffix), filter);
+QString TrendWindow::AskPath(const QString& caption, const QString& suffix, const QString& filter,
+                             QFileDialog::Options options) {
+    QString path = chooseFile_(this, caption, DefaultPath(suffix), filter, options);
     if (path.isEmpty())
         return path;
     if (QFileInfo(path).suffix().isEmpty())
@@ -212,17 +279,44 @@ void TrendWindow::SaveFailed(const QString& what, const QString& path, const QSt
 }
 
 void TrendWindow::SaveData() {
+    if (dataSave_)
+        return;
     const QString path = AskPath(QStringLiteral("保存数据"), QStringLiteral("csv"),
                                  QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
-    // A week of readings takes seconds to write.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString why = TrendCsv::Save(model_, path);
-    QApplication::restoreOverrideCursor();
-    if (!why.isEmpty())
-        return SaveFailed(QStringLiteral("保存数据"), path, why);
-    status_->setText(QStringLiteral("数据已保存: ") + QDir::toNativeSeparators(path));
+    // The readings as they stand now; those that come meanwhile stay in
+    // the trend for the next save. Closing the tool cancels a save still
+    // running with its window: nothing is left of it.
+    dataSave_ = new TrendCsvSave(model_.Readings(), path, this);
+    connect(dataSave_, &TrendCsvSave::Progressed, saveProgress_, &QProgressBar::setValue);
+    connect(dataSave_, &TrendCsvSave::Finished, this, &TrendWindow::SaveDataEnded);
+    status_->clear();
+    saveProgress_->setValue(0);
+    saveProgress_->show();
+    cancelSave_->show();
+    saveData_->setEnabled(false);
+    dataSave_->Start();
+}
+
+void TrendWindow::SaveDataEnded(const TrendCsv::SaveResult& result) {
+    // Its thread is done; the job goes once its signal has returned.
+    const QString chosen = dataSave_->Path();
+    dataSave_->deleteLater();
+    dataSave_ = nullptr;
+    saveProgress_->hide();
+    cancelSave_->hide();
+    saveData_->setEnabled(true);
+    const QString path = QDir::toNativeSeparators(chosen);
+    switch (result.end) {
+    case TrendCsv::End::Done:
+        return status_->setText(QStringLiteral("数据已保存: ") + path);
+    case TrendCsv::End::Cancelled:
+        return status_->setText(QStringLiteral("已取消保存, 未写入文件: ") + path);
+    case TrendCsv::End::Failed:
+        break;
+    }
+    SaveFailed(QStringLiteral("保存数据"), chosen, result.why);
 }
 
 void TrendWindow::SavePicture() {

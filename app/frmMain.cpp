@@ -252,6 +252,7 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
     connect(poller_.get(), &Poller::RunningChanged, this, [this](bool running) {
         const QSignalBlocker quiet(Frame8->chkPoll);
         Frame8->chkPoll->setChecked(running);
+        trend_->SetContinuousReading(running);
     });
     connect(Frame8->chkPoll, &QCheckBox::toggled, this, &frmMain::chkPoll_Toggled);
     connect(Frame8->cboInterval, &QComboBox::currentIndexChanged, this, [this] {

@@ -6,6 +6,7 @@
 //   bench_trend [readings per series] [repaints]
 
 #include "BenchSupport.h"
+#include "TestFiles.h"
 #include "TrendCsv.h"
 #include "TrendLink.h"
 #include "TrendPlot.h"
@@ -15,7 +16,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
@@ -102,7 +105,8 @@ int main(int argc, char* argv[]) {
 
     QTemporaryDir dir;
     clock.start();
-    const QString why = TrendCsv::Save(week, dir.filePath(QStringLiteral("week.csv")));
+    const QString why =
+        TrendCsv::Save(week.Readings(), dir.filePath(QStringLiteral("week.csv"))).why;
     const double saveMs = bench::MsSince(clock);
     const qint64 bytes = QFileInfo(dir.filePath(QStringLiteral("week.csv"))).size();
     std::printf("CSV of the week: %.0f ms, %.1f MB%s\n", saveMs, static_cast<double>(bytes) / 1e6,
@@ -112,5 +116,50 @@ int main(int argc, char* argv[]) {
                       .arg(saveMs / 1000, 0, 'f', 1)
                       .arg(static_cast<double>(bytes) / 1e6, 0, 'f', 0),
                   QString());
+
+    // The same week saved with "保存数据…" from the window, which writes on a
+    // thread of its own: the longest the event loop went without a turn
+    // (a 5 ms timer's ticks) from the click to the end of the save.
+    week.Clear();
+    for (qint64 s = 0; s < kWeekSeconds; ++s)
+        AddSecond(model, s);
+    link.ShowWindow();
+    bench::RunEvents(200);
+    const QString windowPath = dir.filePath(QStringLiteral("week-window.csv"));
+    window.SetFileChooser([&windowPath](QWidget*, const QString&, const QString&, const QString&,
+                          QFileDialog::Options) {
+        return windowPath;
+    });
+    auto* saveData = window.findChild<QPushButton*>(QStringLiteral("saveData"));
+    QTimer ticker;
+    ticker.setInterval(5);
+    QElapsedTimer sinceTick;
+    double longestMs = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestMs = std::max(longestMs, bench::MsSince(sinceTick));
+        sinceTick.start();
+    });
+    ticker.start();
+    bench::RunEvents(50);
+    longestMs = 0;
+    clock.start();
+    sinceTick.start();
+    bench::Click(saveData);
+    const bool ended = bench::WaitUntil([saveData] { return saveData->isEnabled(); }, 300'000);
+    const double windowSaveMs = bench::MsSince(clock);
+    longestMs = std::max(longestMs, bench::MsSince(sinceTick));
+    ticker.stop();
+    const bool same = ReadFile(windowPath) == ReadFile(dir.filePath(QStringLiteral("week.csv")));
+    std::printf("the week from the window: %.0f ms, longest event-loop stall %.1f ms, %s\n",
+                windowSaveMs, longestMs,
+                !ended ? "DID NOT END"
+                : same ? "same bytes"
+                       : "DIFFERENT BYTES");
+    bench::Result(
+        QStringLiteral("Trend CSV save from the window, a week: longest event-loop stall"),
+        QStringLiteral("%1 ms (save %2 s)")
+            .arg(longestMs, 0, 'f', 1)
+            .arg(windowSaveMs / 1000, 0, 'f', 1),
+        QStringLiteral("<= 100 ms"));
     return 0;
 }

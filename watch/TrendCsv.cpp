@@ -78,50 +78,58 @@ QString Row(qint64 timeMs, const RowCells& cells) {
     return RowWith(times, timeMs, cells);
 }
 
-bool Write(const TrendModel& model, QIODevice& out) {
+End Write(const TrendReadings& readings, QIODevice& out, const Progress& progress) {
     QByteArray pending = Bom() + Header().toUtf8() + "\r\n";
     std::array<qsizetype, kTrendSeriesCount> next{0, 0, 0};
+    qint64 total = 0;
+    for (const ReadingSeries& series : readings)
+        total += series.Size();
+    qint64 written = 0;
     LocalTimes times;
+    const auto flush = [&] {
+        if (out.write(pending) != pending.size())
+            return End::Failed;
+        pending.clear();
+        return progress && !progress(written, total) ? End::Cancelled : End::Done;
+    };
     for (;;) {
         // The earliest moment among the series' next readings forms a row.
         std::optional<qint64> moment;
-        for (const TrendSeries s : kAllTrendSeries) {
-            const ReadingSeries& series = model.Series(s);
-            const qsizetype i = next[static_cast<std::size_t>(SeriesIndex(s))];
-            if (i < series.Size() && (!moment || series.At(i).timeMs < *moment))
-                moment = series.At(i).timeMs;
+        for (std::size_t s = 0; s < readings.size(); ++s) {
+            const ReadingSeries& series = readings[s];
+            if (next[s] < series.Size() && (!moment || series.At(next[s]).timeMs < *moment))
+                moment = series.At(next[s]).timeMs;
         }
         if (!moment)
             break;
         RowCells cells;
-        for (const TrendSeries s : kAllTrendSeries) {
-            const ReadingSeries& series = model.Series(s);
-            qsizetype& i = next[static_cast<std::size_t>(SeriesIndex(s))];
-            if (i < series.Size() && series.At(i).timeMs == *moment)
-                cells[static_cast<std::size_t>(SeriesIndex(s))] = series.At(i++).tenths;
+        for (std::size_t s = 0; s < readings.size(); ++s) {
+            const ReadingSeries& series = readings[s];
+            if (next[s] < series.Size() && series.At(next[s]).timeMs == *moment) {
+                cells[s] = series.At(next[s]++).tenths;
+                ++written;
+            }
         }
         pending += RowWith(times, *moment, cells).toUtf8() + "\r\n";
-        if (pending.size() >= kWriteChunk) {
-            if (out.write(pending) != pending.size())
-                return false;
-            pending.clear();
-        }
+        if (pending.size() >= kWriteChunk)
+            if (const End end = flush(); end != End::Done)
+                return end;
     }
-    return out.write(pending) == pending.size();
+    return flush();
 }
 
-QString Save(const TrendModel& model, const QString& path) {
+SaveResult Save(const TrendReadings& readings, const QString& path, const Progress& progress) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return Why(file);
-    if (!Write(model, file)) {
-        const QString why = Why(file);
+        return {End::Failed, Why(file)};
+    if (const End end = Write(readings, file, progress); end != End::Done) {
+        const QString why = end == End::Failed ? Why(file) : QString();
         file.cancelWriting();
-        return why;
+        return {end, why};
     }
     if (!file.commit())
-        return Why(file);
-    return QString();
+        return {End::Failed, Why(file)};
+    return {};
 }
 
 } // namespace TrendCsv

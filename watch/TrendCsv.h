@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -33,14 +34,28 @@ QString Row(qint64 timeMs, const RowCells& cells);
 // Local time in ISO 8601 with milliseconds, "2026-12-13T23:05:01.250".
 QString LocalTimeText(qint64 timeMs);
 
-// Writes BOM, header and every reading of the model; readings of different
-// series at the same moment share a row. False when the device refused a
-// write.
-bool Write(const TrendModel& model, QIODevice& out);
+// How far a write has come: readings written of all there are. Returns
+// false to stop it.
+using Progress = std::function<bool(qint64 written, qint64 total)>;
+
+enum class End {
+    Done,
+    Failed,    // the device or the file refused
+    Cancelled, // progress said stop
+};
+
+// Writes BOM, header and every reading; readings of different series at the
+// same moment share a row. Progress is told after each piece that went out.
+End Write(const TrendReadings& readings, QIODevice& out, const Progress& progress = {});
+
+struct SaveResult {
+    End end = End::Done;
+    QString why; // when it failed
+};
 
 // Writes the file through a temporary one that only replaces `path` once
-// all of it is written, so a failed save leaves nothing half-written under
-// that name. Returns an empty text, or why it failed.
-QString Save(const TrendModel& model, const QString& path);
+// all of it is written, so a failed or cancelled save leaves nothing under
+// that name (and an older file there as it was), and no temporary.
+SaveResult Save(const TrendReadings& readings, const QString& path, const Progress& progress = {});
 
 } // namespace TrendCsv

@@ -27,6 +27,10 @@ struct TimeRange {
     bool operator==(const TimeRange&) const = default;
 };
 
+// The readings of the three series, in the order of TrendSeries. A copy is
+// cheap and may be read on another thread while the model goes on.
+using TrendReadings = std::array<ReadingSeries, kTrendSeriesCount>;
+
 // Every reading of a session for channel 1, channel 2 and the module
 // temperature, and each channel's thermocouple type once it is known.
 class TrendModel : public QObject {
@@ -45,6 +49,7 @@ public:
     void Clear();
 
     const ReadingSeries& Series(TrendSeries series) const;
+    const TrendReadings& Readings() const { return series_; }
     bool IsEmpty() const;
     // From the first to the last reading of any series.
     std::optional<TimeRange> Extent() const;
@@ -64,6 +69,6 @@ signals:
     void LegendChanged();
 
 private:
-    std::array<ReadingSeries, kTrendSeriesCount> series_;
+    TrendReadings series_;
     std::array<std::optional<QString>, 2> typeLetters_;
 };

@@ -4,19 +4,25 @@
 #include "Encodings.h"
 #include "MessageRecorder.h"
 #include "TestFiles.h"
+#include "TrendCsv.h"
 #include "TrendLink.h"
 #include "TrendPlot.h"
 #include "TrendWindow.h"
 #include "WindowDriver.h"
 
+#include <QAccessible>
+#include <QBuffer>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
+#include <malloc.h>
 
 namespace {
 
@@ -30,14 +36,16 @@ struct Rig {
     MessageRecorder messages;
     QString chosenPath; // what the save dialog answers
     QStringList asked;  // the captions it was opened with
+    QList<QFileDialog::Options> askedOptions;
 
     Rig() {
         link.ShowWindow();
-        Window().SetFileChooser(
-            [this](QWidget*, const QString& caption, const QString&, const QString&) {
-                asked << caption;
-                return chosenPath;
-            });
+        Window().SetFileChooser([this](QWidget*, const QString& caption, const QString&,
+                                       const QString&, QFileDialog::Options options) {
+            asked << caption;
+            askedOptions << options;
+            return chosenPath;
+        });
         Window().resize(860, 600);
         QVERIFY(QTest::qWaitForWindowExposed(&Window()));
     }
@@ -45,6 +53,13 @@ struct Rig {
     TrendWindow& Window() { return *link.Window(); }
     template <class W> W* Get(const char* name) { return WindowDriver::Find<W>(Window(), name); }
     void Click(const char* name) { QTest::mouseClick(Get<QPushButton>(name), Qt::LeftButton); }
+    // Clicks a save button and waits until that save has ended: "保存数据…"
+    // writes on a thread of its own and shows a progress bar meanwhile.
+    void Save(const char* name) {
+        Click(name);
+        QTRY_VERIFY_WITH_TIMEOUT(Get<QPushButton>("saveData")->isEnabled(), 60'000);
+        QVERIFY(Get<QProgressBar>("saveProgress")->isHidden());
+    }
 
     // A reply of "读取所有" (both channels), `seconds` after the last.
     void ReadBoth(const QString& ch1, const QString& ch2, qint64 afterMs = 1000) {
@@ -69,7 +84,35 @@ struct Rig {
         return Get<QTableWidget>("statistics")->verticalHeaderItem(SeriesIndex(series))->text();
     }
     QImage Picture() { return Window().Plot()->Image(); }
+
+    // `days` of readings at one a second before now, straight into the trend.
+    void Fill(int days) {
+        for (qint64 s = 0; s < days * 86'400LL; ++s) {
+            const qint64 t = now + s * 1000;
+            link.Model().Add(TrendSeries::Ch1, t, static_cast<std::int16_t>(200 + s % 100));
+            link.Model().Add(TrendSeries::Ch2, t, s % 600 < 5 ? kSensorBreak : 300);
+        }
+        now += days * 86'400'000LL;
+    }
+
+    // Continuous reading at 1 s for `seconds`, each reply painted as it
+    // comes: both channels every second, the module every fifth.
+    void ReadContinuously(int seconds) {
+        for (int s = 0; s < seconds; ++s) {
+            ReadBoth(DecimalText(250 + s % 7), QStringLiteral("26.5"));
+            if (s % 5 == 0)
+                ReadModule(QStringLiteral("31.5"));
+            QApplication::processEvents(); // the statistics refresh
+            QApplication::processEvents(); // and the paint it asks for
+        }
+    }
 };
+
+// Bytes of heap in use (glibc's count; a sanitizer's allocator keeps its own).
+qint64 HeapInUse() {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<qint64>(heap.uordblks + heap.hblkhd); // small blocks and mapped ones
+}
 
 } // namespace
 
@@ -234,7 +277,7 @@ private slots:
         rig.ReadBoth(QStringLiteral("25.3"), QStringLiteral("错误"));
         rig.ReadModule(QStringLiteral("31.5"));
         rig.chosenPath = dir.filePath(QStringLiteral("记录")); // no suffix typed
-        rig.Click("saveData");
+        rig.Save("saveData");
         const QString csv = rig.chosenPath + QStringLiteral(".csv");
         const QList<QByteArray> lines = ReadFile(csv).split('\n');
         QCOMPARE(lines.size(), 3);
@@ -253,6 +296,172 @@ private slots:
         QVERIFY(rig.messages.isEmpty());
     }
 
+    // Each repaint once cached a new picture of the statistics' row headers
+    // that nothing asked for again: megabytes while the cache filled, then
+    // its names, about a kilobyte a reading, for as long as the tool ran.
+    void memoryGrowsOnlyByTheReadingsKept() {
+        Rig rig;
+        rig.ReadContinuously(120); // fonts, glyphs and a "稳定" state seen once
+        const qint64 before = HeapInUse();
+        if (const std::vector<char> probe(1 << 20, 1); HeapInUse() - before < (1 << 20))
+            QSKIP("the heap count does not see this allocator");
+        rig.ReadContinuously(600);
+        // 1320 readings of ten bytes each, in blocks: well under 64 bytes each.
+        const qint64 grown = HeapInUse() - before;
+        QVERIFY2(grown < 1320 * 64, qPrintable(QStringLiteral("%1 bytes").arg(grown)));
+    }
+
+    // The save writes the readings as they stood at the click, on a thread
+    // of its own: the window takes readings and shows progress meanwhile.
+    void savedDataIsTheReadingsAtTheClickWhileReadingGoesOn() {
+        Rig rig;
+        rig.Fill(1);
+        QBuffer expected;
+        expected.open(QIODevice::WriteOnly);
+        QCOMPARE(TrendCsv::Write(rig.link.Model().Readings(), expected), TrendCsv::End::Done);
+        QTemporaryDir dir;
+        rig.chosenPath = dir.filePath(QStringLiteral("day.csv"));
+        auto* progress = rig.Get<QProgressBar>("saveProgress");
+        QList<int> shown;
+        connect(progress, &QProgressBar::valueChanged, this, [&shown](int v) { shown << v; });
+        rig.Click("saveData");
+        QVERIFY(progress->isVisible() && !rig.Get<QPushButton>("saveData")->isEnabled());
+        while (!rig.Get<QPushButton>("saveData")->isEnabled()) {
+            rig.ReadBoth(QStringLiteral("99.9"), QStringLiteral("99.9"));
+            QTest::qWait(5);
+        }
+        QVERIFY(progress->isHidden());
+        QVERIFY2(std::any_of(shown.begin(), shown.end(), [](int v) { return v > 0 && v < 100; }),
+                 qPrintable(QStringLiteral("%1 values shown").arg(shown.size())));
+        QVERIFY(ReadFile(rig.chosenPath) == expected.data()); // not QCOMPARE: 3 MB
+        QVERIFY(rig.Get<QLabel>("status")->text().contains(QStringLiteral("数据已保存")));
+        QVERIFY(rig.messages.isEmpty());
+    }
+
+    void cancelledSaveLeavesNoFileAndNoTemporary() {
+        Rig rig;
+        rig.Fill(7);
+        QTemporaryDir dir;
+        rig.chosenPath = dir.filePath(QStringLiteral("week.csv"));
+        rig.Click("saveData");
+        auto* progress = rig.Get<QProgressBar>("saveProgress");
+        QTRY_VERIFY(progress->value() > 0);
+        QVERIFY(progress->value() < 100);
+        rig.Click("cancelSave");
+        QTRY_VERIFY(rig.Get<QPushButton>("saveData")->isEnabled());
+        QVERIFY(progress->isHidden() && rig.Get<QPushButton>("cancelSave")->isHidden());
+        QVERIFY2(rig.Get<QLabel>("status")->text().startsWith(QStringLiteral("已取消保存")),
+                 qPrintable(rig.Get<QLabel>("status")->text()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(rig.messages.isEmpty());
+    }
+
+    // While continuous reading runs every reply is a row in the file at
+    // once; the recording waits while it stops, goes on while the window is
+    // closed, and ends with the button.
+    void recordingWritesEachReplyAsItComes() {
+        Rig rig;
+        QTemporaryDir dir;
+        rig.chosenPath = dir.filePath(QStringLiteral("记录"));
+        const QString path = rig.chosenPath + QStringLiteral(".csv");
+        auto* record = rig.Get<QPushButton>("record");
+        auto* status = rig.Get<QLabel>("recordStatus");
+        QCOMPARE(record->text(), QStringLiteral("记录到文件…"));
+        rig.Click("record");
+        // The file is continued, never replaced: no question about that.
+        QCOMPARE(rig.asked, QStringList{QStringLiteral("记录到文件")});
+        QVERIFY(rig.askedOptions.first().testFlag(QFileDialog::DontConfirmOverwrite));
+        QCOMPARE(record->text(), QStringLiteral("停止记录"));
+        QVERIFY2(status->text().contains(QStringLiteral("等待连续读取")),
+                 qPrintable(status->text()));
+        rig.ReadBoth(QStringLiteral("1"), QStringLiteral("1")); // not continuous: not recorded
+
+        rig.link.SetContinuousReading(true);
+        rig.ReadBoth(QStringLiteral("25.3"), QStringLiteral("错误"));
+        rig.now += 480;
+        rig.ReadModule(QStringLiteral("31.5"));
+        const qint64 moduleAt = rig.now;
+        QCOMPARE(status->text(),
+                 QStringLiteral("正在记录到 %1: 已记录 2 行").arg(QDir::toNativeSeparators(path)));
+        rig.Window().close();
+        rig.ReadBoth(QStringLiteral("25.4"), QStringLiteral("26"));
+        rig.link.SetContinuousReading(false); // port closed: the recording waits
+        rig.ReadBoth(QStringLiteral("2"), QStringLiteral("2"));
+        rig.link.ShowWindow();
+        QVERIFY(status->text().contains(QStringLiteral("等待连续读取, 已记录 3 行")));
+
+        const QList<QByteArray> lines = ReadFile(path).split('\n');
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines[1].endsWith(QStringLiteral(",25.3,错误,\r").toUtf8()));
+        QCOMPARE(lines[2],
+                 (TrendCsv::Row(moduleAt, {std::nullopt, std::nullopt, std::int16_t(315)}) +
+                  QStringLiteral("\r"))
+                     .toUtf8());
+        QVERIFY(lines[3].endsWith(",25.4,26,\r"));
+        QCOMPARE(lines[4], QByteArray());
+
+        rig.Click("record");
+        QCOMPARE(record->text(), QStringLiteral("记录到文件…"));
+        QVERIFY2(status->text().startsWith(QStringLiteral("记录已结束")),
+                 qPrintable(status->text()));
+        rig.link.SetContinuousReading(true);
+        rig.ReadBoth(QStringLiteral("3"), QStringLiteral("3"));
+        QCOMPARE(ReadFile(path).count('\n'), 4);
+        QVERIFY(rig.messages.isEmpty());
+    }
+
+    void recordingThatCannotStartOrGoOnSaysSo() {
+        Rig rig;
+        QTemporaryDir dir;
+        // Someone else's file under the chosen name: refused, left as it was.
+        rig.chosenPath = dir.filePath(QStringLiteral("other.csv"));
+        QFile other(rig.chosenPath);
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("x,y\r\n") == 5);
+        other.close();
+        rig.Click("record");
+        QCOMPARE(rig.messages.size(), 1);
+        QVERIFY2(rig.messages.first().text.startsWith(QStringLiteral("记录到文件失败, 文件未改动")),
+                 qPrintable(rig.messages.first().text));
+        QCOMPARE(ReadFile(rig.chosenPath), QByteArray("x,y\r\n"));
+        QCOMPARE(rig.Get<QPushButton>("record")->text(), QStringLiteral("记录到文件…"));
+
+        // The disk fills after two rows: the third is not half written.
+        rig.chosenPath = dir.filePath(QStringLiteral("full.csv"));
+        rig.Click("record");
+        rig.link.SetContinuousReading(true);
+        rig.ReadBoth(QStringLiteral("25.3"), QStringLiteral("26"));
+        rig.ReadBoth(QStringLiteral("25.4"), QStringLiteral("26"));
+        const QByteArray twoRows = ReadFile(rig.chosenPath);
+        {
+            const FileSizeLimit full(static_cast<rlim_t>(twoRows.size() + 10));
+            rig.ReadBoth(QStringLiteral("25.5"), QStringLiteral("26"));
+        }
+        QCOMPARE(rig.messages.size(), 2);
+        const QString said = rig.messages.last().text;
+        QVERIFY2(said.startsWith(QStringLiteral("记录到文件失败, 记录已停止")), qPrintable(said));
+        QVERIFY(said.contains(QStringLiteral("原因: 文件超出允许的大小")));
+        QVERIFY(said.contains(QStringLiteral("此前记录的 2 行完好")));
+        QCOMPARE(ReadFile(rig.chosenPath), twoRows);
+        QCOMPARE(rig.Get<QPushButton>("record")->text(), QStringLiteral("记录到文件…"));
+        QVERIFY(rig.Get<QLabel>("recordStatus")->text().startsWith(QStringLiteral("记录已中止")));
+    }
+
+    // The line's name says what it is; a screen reader reads its text,
+    // which changes, as its description.
+    void recordingStatusReachesAScreenReader() {
+        Rig rig;
+        QTemporaryDir dir;
+        rig.chosenPath = dir.filePath(QStringLiteral("r.csv"));
+        rig.Click("record");
+        rig.link.SetContinuousReading(true);
+        auto* status = rig.Get<QLabel>("recordStatus");
+        QVERIFY(status->text().startsWith(QStringLiteral("正在记录")));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(status);
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("记录状态"));
+        QCOMPARE(face->text(QAccessible::Description), status->text());
+    }
+
     void failedSaveSaysSoAndWritesNothing_data() {
         QTest::addColumn<QByteArray>("button");
         QTest::addColumn<QString>("name");
@@ -267,7 +476,7 @@ private slots:
         rig.ReadBoth(QStringLiteral("25.3"), QStringLiteral("26"));
         rig.chosenPath = UnwritablePath(dir, name);
         QVERIFY(!rig.chosenPath.isEmpty());
-        rig.Click(button.constData());
+        rig.Save(button.constData());
         QCOMPARE(rig.messages.size(), 1);
         const ShownMessage& shown = rig.messages.first();
         QVERIFY2(shown.text.startsWith(QTest::currentDataTag() + QStringLiteral("失败")),

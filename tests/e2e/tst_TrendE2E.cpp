@@ -34,6 +34,13 @@ QStringList CsvLines(const QString& path) {
     return lines;
 }
 
+// "保存数据…", and the wait until the save (on a thread of its own) has ended.
+void SaveData(TrendWindow& trend) {
+    auto* button = trend.findChild<QPushButton*>(QStringLiteral("saveData"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(button->isEnabled());
+}
+
 } // namespace
 
 class tst_TrendE2E : public QObject {
@@ -77,10 +84,10 @@ void tst_TrendE2E::aShortRunRecordedAndSaved() {
 
     QTemporaryDir dir;
     QString chosen;
-    trend->SetFileChooser(
-        [&chosen](QWidget*, const QString&, const QString&, const QString&) { return chosen; });
+    trend->SetFileChooser([&chosen](QWidget*, const QString&, const QString&, const QString&,
+                                    QFileDialog::Options) { return chosen; });
     chosen = dir.filePath(QStringLiteral("run.csv"));
-    QTest::mouseClick(trend->findChild<QPushButton*>(QStringLiteral("saveData")), Qt::LeftButton);
+    SaveData(*trend);
     const QStringList lines = CsvLines(chosen);
     QCOMPARE(lines.value(0), QStringLiteral("时间,通道1(℃),通道2(℃),模块温度(℃)"));
     QCOMPARE(lines.size(), 1 + static_cast<int>(rows.size()));
@@ -100,7 +107,7 @@ void tst_TrendE2E::aShortRunRecordedAndSaved() {
     // A save that cannot be written: a clear message, and no file.
     chosen = UnwritablePath(dir, QStringLiteral("run.csv"));
     QVERIFY(!chosen.isEmpty());
-    QTest::mouseClick(trend->findChild<QPushButton*>(QStringLiteral("saveData")), Qt::LeftButton);
+    SaveData(*trend);
     QCOMPARE(bench.messages.size(), 1);
     QVERIFY(bench.messages.first().text.startsWith(QStringLiteral("保存数据失败")));
     QVERIFY(!QFile::exists(chosen));

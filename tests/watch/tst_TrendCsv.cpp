@@ -14,6 +14,12 @@ qint64 Local(const char* text) {
     return QDateTime::fromString(QLatin1String(text), Qt::ISODateWithMs).toMSecsSinceEpoch();
 }
 
+// Why a save failed; empty when it was saved.
+QString Saved(const TrendModel& model, const QString& path) {
+    const TrendCsv::SaveResult result = TrendCsv::Save(model.Readings(), path);
+    return result.end == TrendCsv::End::Done ? QString() : QStringLiteral("failed: ") + result.why;
+}
+
 } // namespace
 
 class TestTrendCsv : public QObject {
@@ -58,7 +64,7 @@ private slots:
         model.Add(TrendSeries::Ch2, t + 2345, kSensorBreak);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("温度.csv"));
-        QCOMPARE(TrendCsv::Save(model, path), QString());
+        QCOMPARE(Saved(model, path), QString());
         QCOMPARE(ReadFile(path, "<unreadable>"),
                  QByteArray("\xEF\xBB\xBF") +
                      QStringLiteral("时间,通道1(℃),通道2(℃),模块温度(℃)\r\n"
@@ -81,7 +87,7 @@ private slots:
         }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("long.csv"));
-        QCOMPARE(TrendCsv::Save(model, path), QString());
+        QCOMPARE(Saved(model, path), QString());
         const QList<QByteArray> lines = ReadFile(path, "<unreadable>").split('\n');
         QCOMPARE(lines.size(), 1 + readings + readings / 5 + 1);
         QCOMPARE(lines.at(lines.size() - 2),
@@ -91,13 +97,56 @@ private slots:
                      .toUtf8());
     }
 
+    // Cancelled halfway, with and without an older file under the name:
+    // that file stays as it was, and nothing else is left, no temporary.
+    void cancelledSaveLeavesNoFileAndNoTemporary_data() {
+        QTest::addColumn<QByteArray>("older");
+        QTest::newRow("new file") << QByteArray();
+        QTest::newRow("older file") << QByteArray("older record\r\n");
+    }
+    void cancelledSaveLeavesNoFileAndNoTemporary() {
+        QFETCH(QByteArray, older);
+        TrendModel model;
+        for (int i = 0; i < 50'000; ++i)
+            model.Add(TrendSeries::Ch1, i * 1000LL, static_cast<std::int16_t>(i % 3000));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("half.csv"));
+        if (!older.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
+        }
+        std::vector<qint64> told;
+        const TrendCsv::SaveResult result =
+            TrendCsv::Save(model.Readings(), path, [&told](qint64 written, qint64 total) {
+                told.push_back(written);
+                return written < total / 2;
+            });
+        QCOMPARE(result.end, TrendCsv::End::Cancelled);
+        QVERIFY(told.size() > 2 && told.back() >= 25'000 && told.back() < 50'000);
+        QVERIFY(std::is_sorted(told.begin(), told.end()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 older.isEmpty() ? QStringList() : QStringList{QStringLiteral("half.csv")});
+        if (!older.isEmpty())
+            QCOMPARE(ReadFile(path), older);
+
+        // Left to run, it tells the whole at the end.
+        QCOMPARE(TrendCsv::Save(model.Readings(), path,
+                                [&told](qint64 written, qint64) {
+                                    told.push_back(written);
+                                    return true;
+                                })
+                     .end,
+                 TrendCsv::End::Done);
+        QCOMPARE(told.back(), 50'000);
+    }
+
     void failedSaveLeavesNothingUnderTheName() {
         TrendModel model;
         model.Add(TrendSeries::Ch1, 0, 1);
         QTemporaryDir dir;
         const QString path = UnwritablePath(dir, QStringLiteral("趋势.csv"));
         QVERIFY(!path.isEmpty());
-        QVERIFY(!TrendCsv::Save(model, path).isEmpty());
+        QVERIFY(!Saved(model, path).isEmpty());
         QVERIFY(!QFile::exists(path));
 
         // An existing file keeps its old content until the new one is whole.
@@ -106,7 +155,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
         old.close();
-        QCOMPARE(TrendCsv::Save(model, existing), QString());
+        QCOMPARE(Saved(model, existing), QString());
         QVERIFY(ReadFile(existing, "<unreadable>").startsWith("\xEF\xBB\xBF"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }

@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <deque>
 #include <map>
 #include <random>
 #include <set>
@@ -46,6 +47,50 @@ private slots:
         series.Clear();
         QVERIFY(series.IsEmpty());
         QCOMPARE(series.Dropped(), 0);
+    }
+
+    // Copies are how a save reads a series while it goes on: each copy must
+    // keep what it held, whatever the series (or the copy) takes after it,
+    // across block boundaries and the drop at the bound.
+    void copiesKeepWhatTheyHeldWhileTheSeriesGoesOn() {
+        constexpr qsizetype kBound = 2 * ReadingSeries::kBlockReadings + 300;
+        ReadingSeries series(kBound);
+        std::deque<TrendPoint> expected;
+        std::vector<std::pair<ReadingSeries, std::deque<TrendPoint>>> copies;
+        std::mt19937 random(29);
+        const auto contents = [](const ReadingSeries& s) {
+            std::deque<TrendPoint> points;
+            for (qsizetype i = 0; i < s.Size(); ++i)
+                points.push_back(s.At(i));
+            return points;
+        };
+        for (int i = 0; i < 4 * kBound; ++i) {
+            const TrendPoint p{kT0 + i * 1000LL, static_cast<std::int16_t>(random() % 4000)};
+            series.Append(p.timeMs, p.tenths);
+            expected.push_back(p);
+            if (static_cast<qsizetype>(expected.size()) > kBound)
+                expected.pop_front();
+            // Now and then, and right at the edges of a block.
+            const qsizetype filled =
+                (series.Dropped() + series.Size()) % ReadingSeries::kBlockReadings;
+            if (random() % 700 == 0 || filled == 0 || filled == 1)
+                copies.emplace_back(series, expected);
+        }
+        QCOMPARE(contents(series), expected);
+        QVERIFY(copies.size() > 10);
+        for (auto& [copy, held] : copies)
+            QCOMPARE(contents(copy), held);
+        QCOMPARE(series.FirstAtOrAfter(expected[1000].timeMs), 1000);
+        QCOMPARE(series.LastAtOrBefore(expected[1000].timeMs - 1), 999);
+        // A copy taken mid-block and the series each go on by themselves.
+        QVERIFY(series.Size() % ReadingSeries::kBlockReadings != 0);
+        ReadingSeries copy = series;
+        const qint64 next = expected.back().timeMs + 1000;
+        copy.Append(next, 7);
+        series.Append(next, 8);
+        QCOMPARE(copy.Last(), (TrendPoint{next, 7}));
+        QCOMPARE(series.Last(), (TrendPoint{next, 8}));
+        QCOMPARE(copy.At(copy.Size() - 2), expected.back());
     }
 
     void legendNamesTheTypeOnceKnown() {
