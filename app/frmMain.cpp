@@ -5,6 +5,7 @@
 #include "Encodings.h"
 #include "Fonts.h"
 #include "KeyboardAccess.h"
+#include "LineEngine.h"
 #include "LinkStatusFrame.h"
 #include "MessageBox.h"
 #include "Place.h"
@@ -229,7 +230,8 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
     oComm_ = std::make_unique<cComm>(library);
     // The cycle subscribes to Timer1 here, before auto-find's engine ever
     // can: on a shared tick the window's handler must run first.
-    cycle_ = std::make_unique<RequestCycle>(*oComm_, Timer1, *this, ticks);
+    engine_ = std::make_unique<LineEngine>(*oComm_, ticks);
+    cycle_ = std::make_unique<RequestCycle>(*engine_, Timer1, *this);
     cycle_->AllowMonitor = true;
     oComm_->InitObject(&timerPCComm);
     status_ = std::make_unique<LinkStatus>();
@@ -355,7 +357,7 @@ void frmMain::WireDeviceButtons() {
     for (const auto& [button, code] : reads) {
         const ReadRequest* request = FindReadRequest(code);
         Q_ASSERT(request);
-        onClick(button, [this, request] { Submit(request->code, request->commandText); });
+        onClick(button, [this, request] { Submit(request->code, request->request); });
     }
     onClick(Command21, [this] { Command21_Click(); });
     onClick(Command6, [this] { Command6_Click(); });
@@ -412,7 +414,7 @@ bool frmMain::OpenChosenPort(bool fresh) {
     oComm_->OpenComm(port, baudrate);
     if (const QString why = oComm_->OpenFailureNotice(); !why.isEmpty())
         AppendMonitor(why);
-    cycle_->LineOpened();
+    engine_->LineOpened();
     SetButtonState();
     const QString unsaved =
         PortSettings::StorePositions(ComboPort->currentIndex(), Combt->currentIndex());
@@ -421,8 +423,8 @@ bool frmMain::OpenChosenPort(bool fresh) {
     return oComm_->PortOpen();
 }
 
-void frmMain::cycle_WriteConfirmed(const ByteArray& request) {
-    const std::optional<int> code = WrittenBaudCode(request);
+void frmMain::cycle_WriteConfirmed(const ModbusRequest& request) {
+    const std::optional<int> code = WrittenBaudCode(request.Frame());
     const std::optional<int> rate = code ? ModuleBaud::RateOfCode(*code) : std::nullopt;
     if (!rate || !oComm_->PortOpen())
         return;
@@ -487,8 +489,8 @@ void frmMain::StartPolling() {
     Frame8->SelectInterval(used);
 }
 
-void frmMain::Submit(RequestCode code, const QString& commandText) {
-    queue_->Submit({code, commandText, false});
+void frmMain::Submit(RequestCode code, const ModbusRequest& request) {
+    queue_->Submit({code, request, false});
 }
 
 void frmMain::GuardBaudList() {
@@ -508,13 +510,13 @@ void frmMain::Command21_Click() {
     const std::optional<std::uint16_t> address = EncodeStation(fhGPRSaddr->text());
     if (!address)
         return InvalidNumber();
-    Submit(RequestCode::Write, WriteStationCommand(*address));
+    Submit(RequestCode::Write, WriteStationRequest(*address));
 }
 
 void frmMain::Command6_Click() {
     if (bt->currentIndex() < 0)
         return NothingChosen();
-    Submit(RequestCode::Write, WriteBaudCommand(bt->currentIndex()));
+    Submit(RequestCode::Write, WriteBaudRequest(bt->currentIndex()));
 }
 
 void frmMain::WriteOffset(int channel) {
@@ -522,7 +524,7 @@ void frmMain::WriteOffset(int channel) {
         EncodeOffset((channel == 1 ? just1 : just2)->text());
     if (!tenths)
         return InvalidNumber();
-    Submit(RequestCode::Write, WriteOffsetCommand(channel, *tenths));
+    Submit(RequestCode::Write, WriteOffsetRequest(channel, *tenths));
 }
 
 void frmMain::Command19_Click() {
@@ -530,14 +532,14 @@ void frmMain::Command19_Click() {
     const std::optional<std::uint16_t> ch2 = EncodeOffset(just2->text());
     if (!ch1 || !ch2)
         return InvalidNumber();
-    Submit(RequestCode::Write, WriteBothOffsetsCommand(*ch1, *ch2));
+    Submit(RequestCode::Write, WriteBothOffsetsRequest(*ch1, *ch2));
 }
 
 void frmMain::WriteType(int channel) {
     const int type = TypePosition(channel == 1 ? Array_type_CH1 : Array_type_CH2);
     if (type < 0)
         return NothingChosen();
-    Submit(RequestCode::Write, WriteTypeCommand(channel, type));
+    Submit(RequestCode::Write, WriteTypeRequest(channel, type));
 }
 
 void frmMain::Command15_Click() {
@@ -545,7 +547,7 @@ void frmMain::Command15_Click() {
     const int ch2 = TypePosition(Array_type_CH2);
     if (ch1 < 0 || ch2 < 0)
         return NothingChosen();
-    Submit(RequestCode::Write, WriteBothTypesCommand(ch1, ch2));
+    Submit(RequestCode::Write, WriteBothTypesRequest(ch1, ch2));
 }
 
 void frmMain::Command24_Click() {
@@ -589,13 +591,21 @@ QWidget* frmMain::ControlOf(Field field) const {
     return nullptr;
 }
 
+void frmMain::BlankFields(const std::vector<Field>& fields) {
+    for (const Field field : fields)
+        if (auto* text = qobject_cast<QLineEdit*>(ControlOf(field)))
+            text->setText(BlankText(field));
+}
+
 void frmMain::ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) {
     for (const FieldUpdate& update : updates) {
         QWidget* control = ControlOf(update.field);
         if (auto* text = qobject_cast<QLineEdit*>(control))
-            text->setText(update.text);
+            text->setText(FieldText(update));
         else if (auto* list = qobject_cast<QComboBox*>(control))
-            SelectPosition(list, update.listPosition); // bt's guard shows code 8 as "9600"
+            // A code the list does not hold leaves it as it was; bt's guard
+            // shows code 8 as "9600".
+            SelectPosition(list, ListPosition(update).value_or(-1));
     }
     trend_->TakeReadings(updates);
 }

@@ -25,6 +25,7 @@ class SerialLibrary;
 class TickCounter;
 class TrafficMonitor;
 class TrendLink;
+class LineEngine;
 class cComm;
 
 // The tool's working window: the port panel, the device frames, the traffic
@@ -66,6 +67,7 @@ public:
 
     // RequestCycleView and AutoFindView.
     void AppendMonitor(const QString& text) override;
+    void BlankFields(const std::vector<Field>& fields) override;
     void ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) override;
     void ShowMessage(const QString& text) override;
     void BlankFieldsForSearch() override;
@@ -105,13 +107,13 @@ private:
     // stops and nothing waits for the line any more.
     void LineClosed();
     // A read or write button's request, through the queue.
-    void Submit(RequestCode code, const QString& commandText);
+    void Submit(RequestCode code, const ModbusRequest& request);
     void chkPoll_Toggled(bool on);
     // Starts continuous reading at the chosen interval, or at the shortest
     // that fits a round trip at the line rate, and says so.
     void StartPolling();
     // The module confirmed a write; a new baud rate takes the port along.
-    void cycle_WriteConfirmed(const ByteArray& request);
+    void cycle_WriteConfirmed(const ModbusRequest& request);
     void cmdClosePort_Click();
     // The port's device went away: the port object has closed it.
     void oComm_OnPortGone();
@@ -128,6 +130,7 @@ private:
     void Command24_Click();
 
     std::unique_ptr<cComm> oComm_;
+    std::unique_ptr<LineEngine> engine_;
     std::unique_ptr<RequestCycle> cycle_;
     std::unique_ptr<LinkStatus> status_;
     std::unique_ptr<RequestQueue> queue_;

@@ -51,12 +51,12 @@ struct Reading {
 
     void Second(TrendLink& link) {
         now += 1000;
-        link.TakeReadings({{Field::Ch1Temperature, DecimalText(250 + static_cast<int>(second % 7))},
+        link.TakeReadings({{Field::Ch1Temperature, 250 + static_cast<int>(second % 7)},
                            {Field::Ch2Temperature,
-                            second % 5000 < 20 ? QStringLiteral("错误") : QStringLiteral("30.2")}});
+                            second % 5000 < 20 ? int(RegisterMap::kTemperatureError) : 302}});
         if (second % 5 == 0) {
             now += 420; // the module's read goes out after the channels'
-            link.TakeReadings({{Field::ModuleTemperature, QStringLiteral("31.5")}});
+            link.TakeReadings({{Field::ModuleTemperature, 315}});
             now -= 420;
         }
         ++second;

@@ -3,6 +3,7 @@
 #include "ExitCode.h"
 #include "FrameCodec.h"
 #include "StopSignals.h"
+#include "cComm.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -10,19 +11,6 @@
 #include <map>
 
 namespace {
-
-// Profile keys and the settings they stand for.
-const std::map<QString, QString>& ProfileKeys() {
-    static const std::map<QString, QString> keys{
-        {QStringLiteral("type1"), QStringLiteral("ch1-type")},
-        {QStringLiteral("type2"), QStringLiteral("ch2-type")},
-        {QStringLiteral("offset1"), QStringLiteral("ch1-offset")},
-        {QStringLiteral("offset2"), QStringLiteral("ch2-offset")},
-        {QStringLiteral("station"), QStringLiteral("station")},
-        {QStringLiteral("baud"), QStringLiteral("baud")},
-    };
-    return keys;
-}
 
 // Every value a profile can name, read back after the writes.
 const RequestCode kReadBack[] = {RequestCode::ReadBothTypes, RequestCode::ReadBothOffsets,
@@ -45,15 +33,16 @@ int CtlSession::Apply(const QString& profile) {
     }
     ini.beginGroup(QStringLiteral("module"));
     std::map<QString, QString> values; // setting -> text
+    const QStringList keys = ProfileKeys();
+    const QStringList names = SettingNames(); // in the same order
     for (const QString& key : ini.childKeys()) {
-        const auto known = ProfileKeys().find(key);
-        if (known == ProfileKeys().end()) {
-            out_.Message(QStringLiteral("配置文件中的未知键: %1 (可用: type1, type2, offset1, "
-                                        "offset2, station, baud)")
-                             .arg(key));
+        const qsizetype known = keys.indexOf(key);
+        if (known < 0) {
+            out_.Message(QStringLiteral("配置文件中的未知键: %1 (可用: %2)")
+                             .arg(key, keys.join(QStringLiteral(", "))));
             return ExitCode::kUsage;
         }
-        values[known->second] = ini.value(key).toString();
+        values[names[known]] = ini.value(key).toString();
     }
     std::vector<Setting> settings;
     for (const QString& what : SettingNames()) { // baud last
@@ -88,7 +77,7 @@ CtlSession::ApplyResult CtlSession::ApplyOnce(const std::vector<Setting>& settin
     ApplyResult result;
     std::vector<const Setting*> refused;
     for (const Setting& setting : settings) {
-        const int exit = Write(setting.commandText, FieldLabel(setting.field));
+        const int exit = Write(setting.request, FieldLabel(setting.field));
         if (exit == ExitCode::kRefusedOrMismatch) {
             refused.push_back(&setting);
             continue;
@@ -113,18 +102,20 @@ CtlSession::ApplyResult CtlSession::ApplyOnce(const std::vector<Setting>& settin
     for (const Setting& setting : settings) {
         const auto got =
             std::find_if(result.values.begin(), result.values.end(),
-                         [&](const FieldValue& v) { return v.field == setting.field; });
+                         [&](const FieldUpdate& v) { return v.field == setting.field; });
         const bool wasRefused =
             std::find(refused.begin(), refused.end(), &setting) != refused.end();
-        if (got->text == setting.expected && !wasRefused)
+        if (got->value == setting.expected && !wasRefused)
             continue;
         result.mismatches << QStringLiteral("不符: %1 应为 %2, 读回 %3%4")
-                                 .arg(FieldLabel(setting.field), setting.expected, got->text,
+                                 .arg(FieldLabel(setting.field), setting.ExpectedText(),
+                                      FieldText(*got),
                                       wasRefused ? QStringLiteral(" (模块拒绝写入)") : QString());
-        result.mismatchObjects.append(QJsonObject{{QStringLiteral("key"), FieldKey(setting.field)},
-                                                  {QStringLiteral("expected"), setting.expected},
-                                                  {QStringLiteral("read_back"), got->json},
-                                                  {QStringLiteral("refused"), wasRefused}});
+        result.mismatchObjects.append(
+            QJsonObject{{QStringLiteral("key"), FieldKey(setting.field)},
+                        {QStringLiteral("expected"), setting.ExpectedText()},
+                        {QStringLiteral("read_back"), JsonOf(*got)},
+                        {QStringLiteral("refused"), wasRefused}});
     }
     result.exit = result.mismatches.isEmpty() ? ExitCode::kSuccess : ExitCode::kRefusedOrMismatch;
     return result;
@@ -134,8 +125,8 @@ void CtlSession::ReportModule(int number, const ApplyResult& result) {
     const bool ok = result.exit == ExitCode::kSuccess;
     if (out_.Json()) {
         QJsonObject values;
-        for (const FieldValue& value : result.values)
-            values.insert(FieldKey(value.field), value.json);
+        for (const FieldUpdate& value : result.values)
+            values.insert(FieldKey(value.field), JsonOf(value));
         QJsonObject object{{QStringLiteral("ok"), ok},
                            {QStringLiteral("values"), values},
                            {QStringLiteral("mismatches"), result.mismatchObjects}};
@@ -150,8 +141,8 @@ void CtlSession::ReportModule(int number, const ApplyResult& result) {
     QStringList parts;
     if (number > 0)
         parts << QStringLiteral("模块 %1:").arg(number);
-    for (const FieldValue& value : result.values)
-        parts << QStringLiteral("%1=%2").arg(FieldLabel(value.field), value.text);
+    for (const FieldUpdate& value : result.values)
+        parts << QStringLiteral("%1=%2").arg(FieldLabel(value.field), FieldText(value));
     if (number > 0 && !result.mismatches.isEmpty())
         parts << QStringLiteral("[%1]").arg(result.mismatches.join(QStringLiteral("; ")));
     parts << (ok ? QStringLiteral("OK") : QStringLiteral("FAILED"));
@@ -161,11 +152,11 @@ void CtlSession::ReportModule(int number, const ApplyResult& result) {
 bool CtlSession::ModuleAnswers() {
     // The port may have gone with the module (a USB adapter on the tray);
     // then nothing answers until it is back.
-    if ((!line_ || !line_->IsOpen() || line_->Rate() != options_.baud) &&
+    if ((!line_ || !port_line_->PortOpen() || rate_ != options_.baud) &&
         OpenLine(options_.baud, true))
         return false;
-    const auto frame = CompleteFrame(FindReadRequest(RequestCode::ReadStation)->commandText);
-    return line_->Transact(*frame).outcome == ModuleLine::Exchange::Outcome::Answer;
+    return Exchange(FindReadRequest(RequestCode::ReadStation)->request).outcome.kind ==
+           LinkOutcome::Kind::Normal;
 }
 
 CtlSession::BenchWait CtlSession::WaitForModule(bool present) {

@@ -5,6 +5,7 @@
 #include "LineSettings.h"
 #include "PortMessages.h"
 #include "SystemSerialLibrary.h"
+#include "UiTimer.h"
 #include "cComm.h"
 
 #include <QCoreApplication>
@@ -41,19 +42,15 @@ QString MissingMessage(const QString& port) {
     return QStringLiteral("串口 %1 不存在").arg(port);
 }
 
-QJsonValue JsonOfText(const QString& text) {
-    bool number = false;
-    const double value = text.toDouble(&number);
-    return number ? QJsonValue(value) : QJsonValue(text);
-}
-
 } // namespace
 
 CtlSession::CtlSession(const CtlOptions& options, const Output& output)
     : options_(options), out_(output) {}
 
 CtlSession::~CtlSession() {
-    line_.reset(); // closes the port before the library goes
+    // The port closes before the library goes.
+    line_.reset();
+    port_line_.reset();
 }
 
 int CtlSession::Run() {
@@ -134,7 +131,7 @@ QString CtlSession::Where() const {
     const QString port = device == portName_ || device.isEmpty()
                              ? portName_
                              : QStringLiteral("%1 (%2)").arg(portName_, device);
-    return QStringLiteral("%1, 波特率 %2").arg(port).arg(line_ ? line_->Rate() : options_.baud);
+    return QStringLiteral("%1, 波特率 %2").arg(port).arg(rate_ ? rate_ : options_.baud);
 }
 
 int CtlSession::OpenLine(int rate, bool quiet) {
@@ -143,78 +140,102 @@ int CtlSession::OpenLine(int rate, bool quiet) {
             return exit;
     }
     if (!line_) {
-        line_ = std::make_unique<ModuleLine>(*library_, port_);
+        silence_ = std::make_unique<UiTimer>();
+        port_line_ = std::make_unique<cComm>(*library_);
+        port_line_->InitObject(silence_.get());
+        line_ = std::make_unique<LineEngine>(*port_line_);
         if (options_.trace)
-            line_->trace = [this](const QString& text) { out_.Message(text); };
+            QObject::connect(line_.get(), &LineEngine::FrameSent, [this](const ByteArray& frame) {
+                out_.Message(QStringLiteral("发送: ") + GetHEXString(frame));
+            });
     }
     const QString device = library_->DevicePath(port_);
-    const ModuleLine::OpenResult result = line_->Open(rate);
-    if (result == ModuleLine::OpenResult::Opened)
+    rate_ = 0;
+    const LineEngine::OpenResult result = line_->Open(port_, rate);
+    if (result == LineEngine::OpenResult::Opened) {
+        rate_ = rate;
         return ExitCode::kSuccess;
+    }
     if (quiet)
         return ExitCode::kPortError;
     switch (result) {
-    case ModuleLine::OpenResult::Opened:
+    case LineEngine::OpenResult::Opened:
         break;
-    case ModuleLine::OpenResult::Missing:
+    case LineEngine::OpenResult::Missing:
         out_.Message(MissingMessage(device.isEmpty() ? portName_ : device));
         break;
-    case ModuleLine::OpenResult::Denied:
+    case LineEngine::OpenResult::Denied:
         out_.Message(NoPermissionMessage(device));
         break;
-    case ModuleLine::OpenResult::Busy:
+    case LineEngine::OpenResult::Busy:
         out_.Message(PortBusyMessage(device, library_->HolderPid(port_)));
         break;
-    case ModuleLine::OpenResult::Refused:
-        out_.Message(QStringLiteral("无法打开串口 %1: %2").arg(device, line_->LastError()));
+    case LineEngine::OpenResult::Refused:
+        out_.Message(QStringLiteral("无法打开串口 %1: %2").arg(device, port_line_->LastError()));
         break;
-    case ModuleLine::OpenResult::RateRefused:
-        out_.Message(RateRefusedMessage(device, rate, line_->LastError()));
+    case LineEngine::OpenResult::RateRefused:
+        out_.Message(RateRefusedMessage(device, rate, port_line_->LastError()));
         break;
-    case ModuleLine::OpenResult::UnsupportedRate:
+    case LineEngine::OpenResult::UnsupportedRate:
         out_.Message(QStringLiteral("串口 %1 不支持波特率 %2").arg(device).arg(rate));
         break;
     }
     return ExitCode::kPortError;
 }
 
-int CtlSession::Failed(const ModuleLine::Exchange& exchange) {
-    switch (exchange.outcome) {
-    case ModuleLine::Exchange::Outcome::Exception:
-        out_.Message(QStringLiteral("模块拒绝了请求 (异常码 %1)").arg(exchange.exceptionCode));
+LineAnswer CtlSession::Exchange(const ModbusRequest& request) {
+    const LineAnswer answer = line_->Transact(request);
+    if (options_.trace && !answer.frame.empty())
+        out_.Message(QStringLiteral("接收: ") + GetHEXString(answer.frame) +
+                     (answer.outcome.kind == LinkOutcome::Kind::Mismatch
+                          ? QStringLiteral(" (不是应答, 丢弃)")
+                          : QString()));
+    return answer;
+}
+
+int CtlSession::Failed(const LineAnswer& answer) {
+    using Kind = LinkOutcome::Kind;
+    switch (answer.outcome.kind) {
+    case Kind::Refused:
+        out_.Message(
+            QStringLiteral("模块拒绝了请求 (异常码 %1)").arg(answer.outcome.exceptionCode));
         return ExitCode::kRefusedOrMismatch;
-    case ModuleLine::Exchange::Outcome::PortLost:
-        out_.Message(PortLostMessage(line_->LastError()));
+    case Kind::PortLost:
+        out_.Message(PortLostMessage(port_line_->LastError()));
         return ExitCode::kPortError;
-    case ModuleLine::Exchange::Outcome::NoAnswer:
-    case ModuleLine::Exchange::Outcome::Answer:
+    case Kind::Normal:
+    case Kind::SensorBreak:
+    case Kind::NoAnswer:
+    case Kind::OnlyEcho:
+    case Kind::BadCrc:
+    case Kind::Mismatch:
         break;
     }
     out_.Message(QStringLiteral("通讯超时: 模块无应答 (%1)").arg(Where()));
     return ExitCode::kNoAnswer;
 }
 
-std::optional<std::vector<FieldValue>> CtlSession::ReadRequestValues(RequestCode code, int& exit) {
-    const ReadRequest* request = FindReadRequest(code);
-    const auto frame = CompleteFrame(request->commandText);
-    const ModuleLine::Exchange exchange = line_->Transact(*frame);
-    if (exchange.outcome != ModuleLine::Exchange::Outcome::Answer) {
-        exit = Failed(exchange);
+std::optional<std::vector<FieldUpdate>> CtlSession::ReadRequestValues(RequestCode code, int& exit) {
+    const LineAnswer answer = Exchange(FindReadRequest(code)->request);
+    const LinkOutcome::Kind kind = answer.outcome.kind;
+    if (kind != LinkOutcome::Kind::Normal && kind != LinkOutcome::Kind::SensorBreak) {
+        exit = Failed(answer);
         return std::nullopt;
     }
-    return ValuesOf(*request, exchange.reply);
+    return answer.outcome.values;
 }
 
-int CtlSession::Write(const QString& commandText, const QString& label) {
-    const ModuleLine::Exchange exchange = line_->Transact(*CompleteFrame(commandText));
-    if (exchange.outcome == ModuleLine::Exchange::Outcome::Answer)
+int CtlSession::Write(const ModbusRequest& request, const QString& label) {
+    const LineAnswer answer = Exchange(request);
+    if (answer.outcome.kind == LinkOutcome::Kind::Normal)
         return ExitCode::kSuccess;
-    if (exchange.outcome == ModuleLine::Exchange::Outcome::Exception) {
-        out_.Message(
-            QStringLiteral("模块拒绝写入%1 (异常码 %2)").arg(label).arg(exchange.exceptionCode));
+    if (answer.outcome.kind == LinkOutcome::Kind::Refused) {
+        out_.Message(QStringLiteral("模块拒绝写入%1 (异常码 %2)")
+                         .arg(label)
+                         .arg(answer.outcome.exceptionCode));
         return ExitCode::kRefusedOrMismatch;
     }
-    return Failed(exchange);
+    return Failed(answer);
 }
 
 int CtlSession::Read(const QString& what) {
@@ -230,7 +251,7 @@ int CtlSession::Read(const QString& what) {
     }
     if (const int exit = OpenLine(options_.baud))
         return exit;
-    std::vector<FieldValue> values;
+    std::vector<FieldUpdate> values;
     for (const RequestCode code : choice->codes) {
         int exit = 0;
         const auto read = ReadRequestValues(code, exit);
@@ -240,11 +261,11 @@ int CtlSession::Read(const QString& what) {
     }
     if (out_.Json()) {
         QJsonObject object;
-        for (const FieldValue& value : values)
-            object.insert(FieldKey(value.field), value.json);
+        for (const FieldUpdate& value : values)
+            object.insert(FieldKey(value.field), JsonOf(value));
         out_.Object(object);
     } else {
-        for (const FieldValue& value : values)
+        for (const FieldUpdate& value : values)
             out_.Line(QStringLiteral("%1: %2").arg(FieldLabel(value.field), WithUnit(value)));
     }
     return ExitCode::kSuccess;
@@ -272,13 +293,13 @@ int CtlSession::Set(const QString& what, const QString& value) {
     if (const int exit = OpenLine(options_.baud))
         return exit;
     const QString label = FieldLabel(setting->field);
-    if (const int exit = Write(setting->commandText, label))
+    if (const int exit = Write(setting->request, label))
         return exit;
 
     // The module takes a new rate once its answer is out: it is asked
     // again at the new rate, and at the old one when it does not answer.
     int exit = 0;
-    std::optional<std::vector<FieldValue>> readBack;
+    std::optional<std::vector<FieldUpdate>> readBack;
     if (setting->rate != 0) {
         if ((exit = OpenLine(setting->rate)))
             return exit;
@@ -293,22 +314,22 @@ int CtlSession::Set(const QString& what, const QString& value) {
     }
     if (!readBack)
         return exit;
-    const FieldValue& got = readBack->front();
-    const bool took = got.text == setting->expected;
+    const FieldUpdate& got = readBack->front();
+    const bool took = got.value == setting->expected;
     if (out_.Json()) {
         QJsonObject object{{QStringLiteral("set"), what},
-                           {QStringLiteral("value"), JsonOfText(setting->expected)},
-                           {QStringLiteral("read_back"), got.json},
+                           {QStringLiteral("value"), JsonOf({setting->field, setting->expected})},
+                           {QStringLiteral("read_back"), JsonOf(got)},
                            {QStringLiteral("took"), took}};
         if (setting->rate != 0)
-            object.insert(QStringLiteral("answers_at"), line_->Rate());
+            object.insert(QStringLiteral("answers_at"), rate_);
         out_.Object(object);
     } else {
         out_.Line(QStringLiteral("%1: 写入 %2, 读回 %3, %4")
-                      .arg(label, setting->expected, got.text,
+                      .arg(label, setting->ExpectedText(), FieldText(got),
                            took ? QStringLiteral("已生效") : QStringLiteral("未生效")));
         if (setting->rate != 0)
-            out_.Line(QStringLiteral("模块现在以波特率 %1 应答").arg(line_->Rate()));
+            out_.Line(QStringLiteral("模块现在以波特率 %1 应答").arg(rate_));
     }
     return took ? ExitCode::kSuccess : ExitCode::kRefusedOrMismatch;
 }

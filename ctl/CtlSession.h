@@ -2,7 +2,7 @@
 
 #include "CtlOptions.h"
 #include "FieldValues.h"
-#include "ModuleLine.h"
+#include "LineEngine.h"
 #include "Output.h"
 #include "Setting.h"
 
@@ -13,6 +13,8 @@
 #include <vector>
 
 class SerialLibrary;
+class UiTimer;
+class cComm;
 
 // One run of qx57ctl: the port it chose, the line to the module and the
 // commands. Each command returns the exit status (ExitCode).
@@ -36,22 +38,24 @@ private:
     int OpenLine(int rate, bool quiet = false);
     // One read request; the values, or nullopt with `exit` set and the
     // failure told.
-    std::optional<std::vector<FieldValue>> ReadRequestValues(RequestCode code, int& exit);
+    std::optional<std::vector<FieldUpdate>> ReadRequestValues(RequestCode code, int& exit);
     // A write; 0, or the failure told and its exit status.
-    int Write(const QString& commandText, const QString& label);
+    int Write(const ModbusRequest& request, const QString& label);
+    // One request and its answer on the line engine, traced when asked.
+    LineAnswer Exchange(const ModbusRequest& request);
     // False, told, when a new rate is one the port cannot follow the module to.
     bool PortCanFollow(const Setting& setting) const;
     // Tells why an exchange brought no answer and gives the exit status.
-    int Failed(const ModuleLine::Exchange& exchange);
+    int Failed(const LineAnswer& answer);
     // Where the module is reached, for messages: "COM1 (/dev/ttyUSB0), 9600".
     QString Where() const;
 
     // apply: writes, reads back, compares; shared by one module and --each.
     struct ApplyResult {
         int exit = 0;
-        std::vector<FieldValue> values; // everything read back
-        QStringList mismatches;         // one line each, for a person
-        QJsonArray mismatchObjects;     // the same for a script
+        std::vector<FieldUpdate> values; // everything read back
+        QStringList mismatches;          // one line each, for a person
+        QJsonArray mismatchObjects;      // the same for a script
     };
     ApplyResult ApplyOnce(const std::vector<Setting>& settings);
     int ApplyEach(const std::vector<Setting>& settings);
@@ -66,5 +70,8 @@ private:
     std::unique_ptr<SerialLibrary> library_;
     int port_ = 0;
     QString portName_;
-    std::unique_ptr<ModuleLine> line_;
+    std::unique_ptr<UiTimer> silence_;
+    std::unique_ptr<cComm> port_line_;
+    std::unique_ptr<LineEngine> line_;
+    int rate_ = 0; // the rate the line is open at
 };

@@ -4,81 +4,81 @@
 #include "Encodings.h"
 #include "ThermocoupleTypes.h"
 
+#include <algorithm>
+
 namespace {
 
-std::optional<Setting> Offset(int channel, const QString& value, QString& refusal) {
-    const auto tenths = EncodeOffset(value);
-    if (!tenths) {
-        refusal = kInvalidNumberText;
-        return std::nullopt;
-    }
-    return Setting{QStringLiteral("ch%1-offset").arg(channel),
-                   channel == 1 ? Field::Ch1Offset : Field::Ch2Offset,
-                   channel == 1 ? RequestCode::ReadOffsetCh1 : RequestCode::ReadOffsetCh2,
-                   WriteOffsetCommand(channel, *tenths),
-                   DecimalText(static_cast<std::int16_t>(*tenths))};
+// The read of this one field alone.
+RequestCode SingleRead(Field field) {
+    for (const ReadRequest& read : ReadRequests())
+        if (read.fills.size() == 1 && read.fills.front().field == field)
+            return read.code;
+    return RequestCode::Write;
 }
 
-std::optional<Setting> Type(int channel, const QString& value, QString& refusal) {
-    const QString letter = value.trimmed();
-    const auto code = letter.size() == 1 ? ThermocoupleType::CodeOfLetter(letter[0]) : std::nullopt;
-    if (!code) {
-        refusal = kNothingChosenText;
-        return std::nullopt;
-    }
-    return Setting{QStringLiteral("ch%1-type").arg(channel),
-                   channel == 1 ? Field::Ch1Type : Field::Ch2Type,
-                   channel == 1 ? RequestCode::ReadTypeCh1 : RequestCode::ReadTypeCh2,
-                   WriteTypeCommand(channel, *code), *ThermocoupleType::LetterOfCode(*code)};
+int Channel(Field field) {
+    return field == Field::Ch2Offset || field == Field::Ch2Type ? 2 : 1;
 }
 
-std::optional<Setting> Station(const QString& value, QString& refusal) {
-    const auto address = EncodeStation(value);
-    if (!address) {
-        refusal = kInvalidNumberText;
-        return std::nullopt;
-    }
-    return Setting{QStringLiteral("station"), Field::StationAddress, RequestCode::ReadStation,
-                   WriteStationCommand(*address), QString::number(*address)};
-}
-
-std::optional<Setting> Baud(const QString& value, QString& refusal) {
-    bool number = false;
-    const int rate = value.trimmed().toInt(&number);
-    const auto code = number ? ModuleBaud::CodeOfRate(rate) : std::nullopt;
-    if (!code) {
-        refusal = kNothingChosenText;
-        return std::nullopt;
-    }
-    // The window's rate list never sends 43000: it falls back to 9600.
-    if (GuardBaudPosition(*code) != *code) {
-        refusal = kNo43000Text;
-        return std::nullopt;
-    }
-    Setting setting{QStringLiteral("baud"), Field::ModuleBaud, RequestCode::ReadBaud,
-                    WriteBaudCommand(*code), QString::number(rate)};
-    setting.rate = rate;
-    return setting;
+std::optional<Setting> Refused(QString& refusal, const QString& why) {
+    refusal = why;
+    return std::nullopt;
 }
 
 } // namespace
 
-const QStringList& SettingNames() {
-    static const QStringList names{QStringLiteral("ch1-type"),   QStringLiteral("ch2-type"),
-                                   QStringLiteral("ch1-offset"), QStringLiteral("ch2-offset"),
-                                   QStringLiteral("station"),    QStringLiteral("baud")};
-    return names;
-}
-
 std::optional<Setting> MakeSetting(const QString& what, const QString& value, QString& refusal) {
     refusal.clear();
-    if (what == QLatin1String("ch1-offset") || what == QLatin1String("ch2-offset"))
-        return Offset(what.at(2).digitValue(), value, refusal);
-    if (what == QLatin1String("ch1-type") || what == QLatin1String("ch2-type"))
-        return Type(what.at(2).digitValue(), value, refusal);
-    if (what == QLatin1String("station"))
-        return Station(value, refusal);
-    if (what == QLatin1String("baud"))
-        return Baud(value, refusal);
+    const auto& table = FieldTable();
+    const auto facts = std::find_if(table.begin(), table.end(), [&](const FieldFacts& f) {
+        return f.setName && what == QLatin1String(f.setName);
+    });
+    if (facts == table.end())
+        return std::nullopt;
+    Setting setting{what, facts->field, SingleRead(facts->field), {}, 0, 0};
+    switch (facts->kind) {
+    case FieldKind::Offset: {
+        const auto tenths = EncodeOffset(value);
+        if (!tenths)
+            return Refused(refusal, kInvalidNumberText);
+        setting.request = WriteOffsetRequest(Channel(facts->field), *tenths);
+        setting.expected = static_cast<std::int16_t>(*tenths);
+        return setting;
+    }
+    case FieldKind::Type: {
+        const QString letter = value.trimmed();
+        const auto code =
+            letter.size() == 1 ? ThermocoupleType::CodeOfLetter(letter[0]) : std::nullopt;
+        if (!code)
+            return Refused(refusal, kNothingChosenText);
+        setting.request = WriteTypeRequest(Channel(facts->field), *code);
+        setting.expected = *code;
+        return setting;
+    }
+    case FieldKind::Station: {
+        const auto address = EncodeStation(value);
+        if (!address)
+            return Refused(refusal, kInvalidNumberText);
+        setting.request = WriteStationRequest(*address);
+        setting.expected = *address;
+        return setting;
+    }
+    case FieldKind::Baud: {
+        bool number = false;
+        const int rate = value.trimmed().toInt(&number);
+        const auto code = number ? ModuleBaud::CodeOfRate(rate) : std::nullopt;
+        if (!code)
+            return Refused(refusal, kNothingChosenText);
+        // The window's rate list never sends 43000: it falls back to 9600.
+        if (GuardBaudPosition(*code) != *code)
+            return Refused(refusal, kNo43000Text);
+        setting.request = WriteBaudRequest(*code);
+        setting.expected = *code;
+        setting.rate = rate;
+        return setting;
+    }
+    case FieldKind::Temperature:
+        break;
+    }
     return std::nullopt;
 }

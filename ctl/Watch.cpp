@@ -1,24 +1,12 @@
 #include "CtlSession.h"
 
 #include "ExitCode.h"
-#include "FieldFeed.h"
 #include "StopSignals.h"
 #include "TrendCsv.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonObject>
-
-namespace {
-
-std::optional<QString> TextOf(const std::vector<FieldValue>& values, Field field) {
-    for (const FieldValue& value : values)
-        if (value.field == field)
-            return value.text;
-    return std::nullopt;
-}
-
-} // namespace
 
 int CtlSession::Watch() {
     StopSignals::Install();
@@ -35,7 +23,7 @@ int CtlSession::Watch() {
             break;
         const QDateTime time = QDateTime::currentDateTime();
         // A reading the module did not give stays empty; the watch goes on.
-        std::vector<FieldValue> values;
+        std::vector<FieldUpdate> values;
         for (const RequestCode code : {RequestCode::ReadBothTemps, RequestCode::ReadModuleTemp}) {
             int exit = 0;
             const auto read = ReadRequestValues(code, exit);
@@ -49,23 +37,25 @@ int CtlSession::Watch() {
             for (const Field field : fields) {
                 const auto value =
                     std::find_if(values.begin(), values.end(),
-                                 [&](const FieldValue& v) { return v.field == field; });
-                object.insert(FieldKey(field), value == values.end() ? QJsonValue() : value->json);
+                                 [&](const FieldUpdate& v) { return v.field == field; });
+                object.insert(FieldKey(field),
+                              value == values.end() ? QJsonValue() : JsonOf(*value));
             }
             out_.Object(object);
         } else if (options_.csv) {
             // The window's trend export writes the same row from the same values.
             TrendCsv::RowCells cells;
             for (std::size_t i = 0; i < cells.size(); ++i)
-                if (const auto text = TextOf(values, fields[i]))
-                    cells[i] = ReadingOfFieldText(*text);
+                for (const FieldUpdate& value : values)
+                    if (value.field == fields[i])
+                        cells[i] = static_cast<std::int16_t>(value.value);
             out_.Line(TrendCsv::Row(time.toMSecsSinceEpoch(), cells));
         } else {
             QStringList parts{time.toString(Qt::ISODateWithMs)};
             for (const Field field : fields) {
                 const auto value =
                     std::find_if(values.begin(), values.end(),
-                                 [&](const FieldValue& v) { return v.field == field; });
+                                 [&](const FieldUpdate& v) { return v.field == field; });
                 parts << QStringLiteral("%1 %2").arg(
                     FieldLabel(field),
                     value == values.end() ? QStringLiteral("无应答") : WithUnit(*value));

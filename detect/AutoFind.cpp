@@ -2,6 +2,7 @@
 
 #include "AutoFindView.h"
 #include "FrameCodec.h"
+#include "ModbusRequest.h"
 #include "UiTimer.h"
 #include "cAutoComm.h"
 #include "cComm.h"
@@ -9,7 +10,7 @@
 namespace {
 
 // Read registers 0000..0004 of the module at address 00.
-const QString kProbeCommand = QStringLiteral("00 03 00 00 00 05");
+const ModbusRequest kProbe = ModbusRequest::Read(0x0000, 5);
 
 } // namespace
 
@@ -24,7 +25,7 @@ bool AutoFind::Running() const {
 
 void AutoFind::Command1_Click() {
     view_.BlankFieldsForSearch();
-    const ByteArray probe = CompleteFrame(kProbeCommand).value_or(ByteArray{});
+    const ByteArray probe = kProbe.Frame();
     view_.SetAutoFindEnabled(false);
     view_.SetPendingCmd(RequestCode::AutoDetect);
 

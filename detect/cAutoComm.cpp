@@ -1,5 +1,6 @@
 #include "cAutoComm.h"
 
+#include "BaudRates.h"
 #include "FrameCodec.h"
 #include "UiTimer.h"
 #include "cComm.h"
@@ -9,8 +10,14 @@
 
 namespace {
 
-const QString kBaudList =
-    QStringLiteral("300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200");
+// The module's rates in its own order, but 43000, which its line does not run at.
+std::vector<std::int32_t> SearchRates() {
+    std::vector<std::int32_t> rates;
+    for (const int rate : ModuleBaud::kRates)
+        if (rate != 43000)
+            rates.push_back(rate);
+    return rates;
+}
 
 // Start bit, 8 data bits, stop bit.
 constexpr double kBitsPerByte = 10;
@@ -56,7 +63,7 @@ int cAutoComm::ReplyWaitMs(std::size_t probeBytes, std::int32_t baudrate) {
 }
 
 cAutoComm::cAutoComm(QObject* parent) : QObject(parent) {
-    arrBaudList = initArr_Long(kBaudList).value_or(std::vector<std::int32_t>{});
+    arrBaudList = SearchRates();
 }
 
 void cAutoComm::InitComm(cComm& oFrmComm, UiTimer& oFrmTimer, const ByteArray& arrSendBuff) {

@@ -4,6 +4,26 @@
 
 namespace {
 
+// The name an open sensor's temperature goes by in the status.
+QString BrokenName(Field field) {
+    switch (field) {
+    case Field::Ch1Temperature:
+        return QStringLiteral("通道1");
+    case Field::Ch2Temperature:
+        return QStringLiteral("通道2");
+    case Field::ModuleTemperature:
+        return QStringLiteral("模块温度");
+    case Field::Ch1Offset:
+    case Field::Ch2Offset:
+    case Field::StationAddress:
+    case Field::ModuleBaud:
+    case Field::Ch1Type:
+    case Field::Ch2Type:
+        break;
+    }
+    return FieldLabel(field);
+}
+
 QString ExceptionMeaning(int code) {
     switch (code) {
     case ModbusException::kIllegalFunction:
@@ -39,8 +59,12 @@ QString OutcomeText(const LinkOutcome& outcome) {
         return QStringLiteral("模块拒绝: ") + ExceptionMeaning(outcome.exceptionCode);
     case Kind::Mismatch:
         return QStringLiteral("应答不符");
-    case Kind::SensorBreak:
-        return QStringLiteral("传感器断线: ") + outcome.broken.join(QStringLiteral(", "));
+    case Kind::SensorBreak: {
+        QStringList names;
+        for (const Field field : outcome.broken)
+            names << BrokenName(field);
+        return QStringLiteral("传感器断线: ") + names.join(QStringLiteral(", "));
+    }
     case Kind::PortLost:
         return QStringLiteral("串口已断开");
     }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ModuleFields.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // How one request on the line ended.
 struct LinkOutcome {
@@ -20,11 +23,13 @@ struct LinkOutcome {
     LinkOutcome(Kind how = Kind::Normal) : kind(how) {}
 
     Kind kind;
-    int ms = 0;            // from sending to the checked reply
-    int bytes = 0;         // BadCrc: how many came
-    int exceptionCode = 0; // Refused
-    QStringList broken;    // SensorBreak: "通道1", "通道2", "模块温度"
-    QString written;       // Normal after a confirmed write: "通道1偏移 1.5"
+    int ms = 0;                // from sending to the checked reply
+    int bytes = 0;             // BadCrc: how many came
+    int exceptionCode = 0;     // Refused
+    std::vector<Field> broken; // SensorBreak: the temperatures with an open sensor
+    QString written;           // Normal after a confirmed write: "通道1偏移 1.5"
+    // Normal or SensorBreak after a read: the values it answered with.
+    std::vector<FieldUpdate> values;
 
     bool operator==(const LinkOutcome&) const = default;
 };

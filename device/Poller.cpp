@@ -19,7 +19,7 @@ constexpr int kFixedRoundTripMs = 10 + 150 + 300;
 constexpr std::uint32_t kDueSlackMs = 100;
 
 QueuedRequest PollOf(RequestCode code) {
-    return {code, FindReadRequest(code)->commandText, true};
+    return {code, FindReadRequest(code)->request, true};
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "RequestQueue.h"
 
+#include "LineEngine.h"
 #include "LineSettings.h"
 #include "RequestCycle.h"
 #include "UiTimer.h"
@@ -26,8 +27,7 @@ RequestQueue::RequestQueue(RequestCycle& cycle, UiTimer& windowTimer, QObject* p
 }
 
 int RequestQueue::ReplyWindowMs(int lineRate) {
-    return static_cast<int>(RequestCycle::kAnswerWindowMs) +
-           LineSettings::WireTimeMs(kLongestExchangeBytes, lineRate);
+    return LineEngine::kAnswerWindowMs + LineSettings::WireTimeMs(kLongestExchangeBytes, lineRate);
 }
 
 bool RequestQueue::Waits(const QueuedRequest& request) const {
@@ -58,15 +58,24 @@ void RequestQueue::Submit(const QueuedRequest& request) {
 void RequestQueue::Clear() {
     waiting_.clear();
     onLine_.reset();
+    held_ = false;
     window_.SetEnabled(false);
 }
 
-bool RequestQueue::SendNow(const QueuedRequest& request) {
+bool RequestQueue::SendNow(const QueuedRequest& request, bool heldAlready) {
+    if (const int hold = cycle_.Engine().HoldMs(request.request); hold > 0 && !heldAlready) {
+        onLine_ = request;
+        held_ = true;
+        window_.SetEnabled(false);
+        window_.SetInterval(hold);
+        window_.SetEnabled(true);
+        return true;
+    }
     const bool quiet = request.poll && !ShowPollFrames;
     const ReadRequest* read = FindReadRequest(request.code);
     bool sent = false;
     if (!read)
-        sent = cycle_.Write(request.commandText, quiet);
+        sent = cycle_.Write(request.request, quiet);
     else if (request.poll)
         sent = cycle_.ReadKeepingFields(*read, quiet);
     else
@@ -92,7 +101,7 @@ void RequestQueue::SendNext() {
 }
 
 void RequestQueue::Finish(const LinkOutcome& outcome) {
-    if (!onLine_)
+    if (!onLine_ || held_)
         return; // an answer no queued request waits for
     window_.SetEnabled(false);
     const QueuedRequest done = *onLine_;
@@ -111,6 +120,14 @@ void RequestQueue::WindowPassed() {
     window_.SetEnabled(false);
     if (!onLine_)
         return;
+    if (held_) {
+        held_ = false;
+        const QueuedRequest next = *onLine_;
+        onLine_.reset();
+        if (!SendNow(next, true))
+            SendNext();
+        return;
+    }
     const int heard = cycle_.BytesAwaitingFetch();
     if (heard > 0 && stretched_ < kMaxStretches) {
         ++stretched_;
@@ -122,5 +139,6 @@ void RequestQueue::WindowPassed() {
         outcome.kind = LinkOutcome::Kind::BadCrc;
         outcome.bytes = heard;
     }
+    cycle_.Engine().Ended(outcome);
     Finish(outcome);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LinkStatus.h"
+#include "ModbusRequest.h"
 #include "RegisterMap.h"
 
 #include <QObject>
@@ -14,15 +15,16 @@ class UiTimer;
 // One request for the line, from a button or from continuous reading.
 struct QueuedRequest {
     RequestCode code = RequestCode::Write;
-    QString commandText; // without CRC
-    bool poll = false;   // continuous reading's, logged only while poll frames are shown
+    ModbusRequest request;
+    bool poll = false; // continuous reading's, logged only while poll frames are shown
 
     bool operator==(const QueuedRequest&) const = default;
 };
 
 // One request on the line at a time, as every Modbus master does it. A
 // request goes out once the answer owed before it has come or its reply
-// window has passed; until then it waits. Buttons go before continuous
+// window has passed, and once the line engine no longer holds it back for
+// an earlier request's late answer; until then it waits. Buttons go before continuous
 // reading; a request already waiting is not queued again. The same request
 // as the one on the line does wait: that one may go unanswered.
 class RequestQueue : public QObject {
@@ -57,7 +59,8 @@ private:
     bool Waits(const QueuedRequest& request) const;
     // Sends waiting requests until one is on the line or none is left.
     void SendNext();
-    bool SendNow(const QueuedRequest& request);
+    // heldAlready: it has waited out the late answer owed before it.
+    bool SendNow(const QueuedRequest& request, bool heldAlready = false);
     void Finish(const LinkOutcome& outcome);
     void WindowPassed();
 
@@ -67,6 +70,8 @@ private:
     std::optional<QueuedRequest> onLine_;
     // Only the adapter's copy came back so far.
     bool copyHeard_ = false;
+    // The request on the line waits for an earlier one's late answer.
+    bool held_ = false;
     // Times the window was stretched for a reply still arriving.
     int stretched_ = 0;
 };

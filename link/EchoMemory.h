@@ -28,6 +28,8 @@ public:
     // left is only that copy. Learns that the port echoes.
     BurstReading Read(const ByteArray& burst, const ByteArray& sent);
     bool PortEchoes() const { return portEchoes_; }
+    // A copy of the request came ahead of a whole answer: the port echoes.
+    void Learn() { portEchoes_ = true; }
     // The port was closed or opened anew: another adapter may be on it.
     void Forget() { portEchoes_ = false; }
 

@@ -93,7 +93,9 @@ std::int32_t cComm::TryOpen(std::int32_t ComPort, std::int32_t Baudrate) {
     const int opened = library_.sio_open(portState_.port);
     if (opened != 0) {
         library_.sio_close(portState_.port);
-        return opened == SerialLibrary::kPortBusy ? kPortBusy : kOpenFailed;
+        if (opened == SerialLibrary::kPortBusy)
+            return kPortBusy;
+        return opened == SerialLibrary::kAccessDenied ? kAccessDenied : kOpenFailed;
     }
     if (const int setup = SetupPort(); setup != kOpened) {
         library_.sio_close(portState_.port);
@@ -196,6 +198,7 @@ void cComm::ReadArrived() {
         silenceTimer_->SetEnabled(false);
         silenceTimer_->SetEnabled(true);
     }
+    emit Received();
 }
 
 void cComm::SilenceElapsed() {
@@ -218,6 +221,10 @@ ByteArray cComm::GetData() {
     return copy;
 }
 
+ByteArray cComm::Peek() const {
+    return ByteArray(dataBuff_.begin(), dataBuff_.begin() + dataLen_);
+}
+
 int cComm::DiscardInput() {
     int dropped = dataLen_;
     dataLen_ = 0;
@@ -234,6 +241,10 @@ int cComm::DiscardInput() {
 
 QString cComm::DevicePath(int port) const {
     return library_.DevicePath(port);
+}
+
+bool cComm::DevicePresent(int port) const {
+    return library_.DevicePresent(port);
 }
 
 QString cComm::LastError() const {

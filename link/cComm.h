@@ -29,6 +29,8 @@ public:
     static constexpr std::int32_t kPortBusy = 4;
     // The driver would not set the rate.
     static constexpr std::int32_t kRateRefused = 5;
+    // The device is there, but this user may not open it.
+    static constexpr std::int32_t kAccessDenied = 6;
 
     static constexpr int kReadBuffSize = 1024;
     static constexpr int kDataBuffSize = 20480;
@@ -57,6 +59,8 @@ public:
     // True when the whole frame went out within the write timeout.
     bool SendData(const ByteArray& arrData);
     ByteArray GetData();
+    // The bytes GetData would return, left in place (none when none came).
+    ByteArray Peek() const;
 
     // Drops every byte received but not fetched, including all the port
     // and the system still hold, and cancels a pending burst report.
@@ -67,6 +71,8 @@ public:
     bool PortOpen() const { return portState_.open; }
     // The device behind COMn, for tooltips.
     QString DevicePath(int port) const;
+    // Whether COMn's device is there now, without opening it.
+    bool DevicePresent(int port) const;
     // The serial layer's reason for the last failure on the current port.
     QString LastError() const;
     // The monitor line that names the holder of a busy port.
@@ -81,6 +87,8 @@ public:
 
 signals:
     void OnComm();
+    // Bytes have come: DataLen grew.
+    void Received();
     void OnSend(const ByteArray& SendBytes);
     // The device went away while the port was open; the port is closed now.
     void OnPortGone();

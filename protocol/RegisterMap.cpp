@@ -2,29 +2,11 @@
 
 #include "FrameCodec.h"
 
-#include <QStringList>
 #include <QtGlobal>
 #include <initializer_list>
 #include <utility>
 
 namespace {
-
-QString HighByte(std::uint16_t word) {
-    return ByteText(static_cast<std::uint8_t>(word >> 8));
-}
-QString LowByte(std::uint16_t word) {
-    return ByteText(static_cast<std::uint8_t>(word & 0xFF));
-}
-
-// Address 00, then the function, then 16-bit words high byte first.
-QString Command(std::uint8_t function, std::initializer_list<std::uint16_t> words) {
-    QStringList bytes{ByteText(0x00), ByteText(function)};
-    for (const std::uint16_t word : words)
-        bytes << HighByte(word) << LowByte(word);
-    return bytes.join(u' ');
-}
-
-using namespace ModbusFunction;
 
 bool FillsList(Decoding decoding) {
     return decoding == Decoding::BaudLow || decoding == Decoding::TypeWord ||
@@ -43,7 +25,7 @@ ReadRequest Read(RequestCode code, std::uint16_t firstRegister, std::vector<Fiel
             registerCount,
             std::move(fills),
             std::move(blanks),
-            Command(kReadRegisters, {firstRegister, registerCount})};
+            ModbusRequest::Read(firstRegister, registerCount)};
 }
 
 std::uint16_t PerChannel(int channel, std::uint16_t ch1Register, std::uint16_t ch2Register) {
@@ -54,17 +36,6 @@ std::uint16_t PerChannel(int channel, std::uint16_t ch1Register, std::uint16_t c
 // A list position goes out as its low eight bits: nothing selected (-1) is FF.
 std::uint16_t PositionWord(int position) {
     return static_cast<std::uint8_t>(position);
-}
-
-// 0x10 frame: first register, quantity, byte count, then the data words.
-QString WriteTwo(std::uint16_t firstRegister, std::uint16_t first, std::uint16_t second) {
-    QStringList bytes{Command(kWriteRegisters, {firstRegister, 2}),
-                      ByteText(4),
-                      HighByte(first),
-                      LowByte(first),
-                      HighByte(second),
-                      LowByte(second)};
-    return bytes.join(u' ');
 }
 
 } // namespace
@@ -102,34 +73,41 @@ const ReadRequest* FindReadRequest(RequestCode code) {
     return nullptr;
 }
 
+const ReadRequest* FindReadRequest(const ModbusRequest& request) {
+    for (const ReadRequest& read : ReadRequests())
+        if (read.request == request)
+            return &read;
+    return nullptr;
+}
+
 QString BlankText(Field field) {
     return field == Field::ModuleTemperature ? QString() : QStringLiteral(" ");
 }
 
-QString WriteStationCommand(std::uint16_t address) {
-    return Command(kWriteRegister, {RegisterMap::kStationAddress, address});
+ModbusRequest WriteStationRequest(std::uint16_t address) {
+    return ModbusRequest::WriteOne(RegisterMap::kStationAddress, address);
 }
 
-QString WriteBaudCommand(int baudPosition) {
-    return Command(kWriteRegister, {RegisterMap::kBaudCode, PositionWord(baudPosition)});
+ModbusRequest WriteBaudRequest(int baudPosition) {
+    return ModbusRequest::WriteOne(RegisterMap::kBaudCode, PositionWord(baudPosition));
 }
 
-QString WriteOffsetCommand(int channel, std::uint16_t tenths) {
-    const std::uint16_t reg =
-        PerChannel(channel, RegisterMap::kChannel1Offset, RegisterMap::kChannel2Offset);
-    return Command(kWriteRegister, {reg, tenths});
+ModbusRequest WriteOffsetRequest(int channel, std::uint16_t tenths) {
+    return ModbusRequest::WriteOne(
+        PerChannel(channel, RegisterMap::kChannel1Offset, RegisterMap::kChannel2Offset), tenths);
 }
 
-QString WriteBothOffsetsCommand(std::uint16_t ch1, std::uint16_t ch2) {
-    return WriteTwo(RegisterMap::kChannel1Offset, ch1, ch2);
+ModbusRequest WriteBothOffsetsRequest(std::uint16_t ch1, std::uint16_t ch2) {
+    return ModbusRequest::WriteMany(RegisterMap::kChannel1Offset, {ch1, ch2});
 }
 
-QString WriteTypeCommand(int channel, int typePosition) {
-    const std::uint16_t reg =
-        PerChannel(channel, RegisterMap::kChannel1Type, RegisterMap::kChannel2Type);
-    return Command(kWriteRegister, {reg, PositionWord(typePosition)});
+ModbusRequest WriteTypeRequest(int channel, int typePosition) {
+    return ModbusRequest::WriteOne(
+        PerChannel(channel, RegisterMap::kChannel1Type, RegisterMap::kChannel2Type),
+        PositionWord(typePosition));
 }
 
-QString WriteBothTypesCommand(int typeCh1, int typeCh2) {
-    return WriteTwo(RegisterMap::kChannel1Type, PositionWord(typeCh1), PositionWord(typeCh2));
+ModbusRequest WriteBothTypesRequest(int typeCh1, int typeCh2) {
+    return ModbusRequest::WriteMany(RegisterMap::kChannel1Type,
+                                    {PositionWord(typeCh1), PositionWord(typeCh2)});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrameCodec.h" // ModbusFunction
+#include "ModbusRequest.h"
 
 #include <QString>
 #include <cstdint>
@@ -86,8 +87,8 @@ struct FieldSlot {
 };
 
 // One read the window can ask for: its request code, the registers it reads
-// and what each fills, the fields it blanks before sending and the command
-// text it sends (no CRC).
+// and what each fills, the fields it blanks before sending and the request
+// that goes out.
 struct ReadRequest {
     RequestCode code;
     std::uint16_t firstRegister;
@@ -95,23 +96,25 @@ struct ReadRequest {
     std::vector<FieldSlot> fills; // one per register, in register order
     // The text fields it fills; lists keep their selection until the reply.
     std::vector<Field> blanks;
-    QString commandText; // e.g. "00 03 00 28 00 01"
+    ModbusRequest request; // e.g. 00 03 00 28 00 01
 };
 
 // Every read of the tool.
 const std::vector<ReadRequest>& ReadRequests();
 // The read request of a code, or nullptr (writes, -1, unknown codes).
 const ReadRequest* FindReadRequest(RequestCode code);
+// The read that goes out as `request`, or nullptr.
+const ReadRequest* FindReadRequest(const ModbusRequest& request);
 
 // The text a read writes into a field it blanks: "" for the module
 // temperature, " " otherwise.
 QString BlankText(Field field);
 
-// Write command texts (no CRC). Values are already-encoded register words.
-QString WriteStationCommand(std::uint16_t address);            // 00 06 00 01 HH LL
-QString WriteBaudCommand(int baudPosition);                    // 00 06 00 03 00 BB
-QString WriteOffsetCommand(int channel, std::uint16_t tenths); // 00 06 01 F4|F5 HH LL
-QString WriteBothOffsetsCommand(std::uint16_t ch1, std::uint16_t ch2);
-QString WriteTypeCommand(int channel, int typePosition); // 00 06 02 58|59 00 TT
+// Write requests. Values are already-encoded register words.
+ModbusRequest WriteStationRequest(std::uint16_t address);            // 00 06 00 01 HH LL
+ModbusRequest WriteBaudRequest(int baudPosition);                    // 00 06 00 03 00 BB
+ModbusRequest WriteOffsetRequest(int channel, std::uint16_t tenths); // 00 06 01 F4|F5 HH LL
+ModbusRequest WriteBothOffsetsRequest(std::uint16_t ch1, std::uint16_t ch2);
+ModbusRequest WriteTypeRequest(int channel, int typePosition); // 00 06 02 58|59 00 TT
 // 00 10 02 58 00 02 04 00 T1 00 T2: two registers, four data bytes.
-QString WriteBothTypesCommand(int typeCh1, int typeCh2);
+ModbusRequest WriteBothTypesRequest(int typeCh1, int typeCh2);

@@ -61,12 +61,21 @@ struct Rig {
         QVERIFY(Get<QProgressBar>("saveProgress")->isHidden());
     }
 
+    // A temperature as a test writes it: "25.8", or "错误" for an open sensor.
+    static FieldUpdate Reading(Field field, const QString& text) {
+        return {field, text == kErrorText ? int(RegisterMap::kTemperatureError)
+                                          : qRound(text.toDouble() * 10)};
+    }
+
     // A reply of "读取所有" (both channels), `seconds` after the last.
     void ReadBoth(const QString& ch1, const QString& ch2, qint64 afterMs = 1000) {
         now += afterMs;
-        link.TakeReadings({{Field::Ch1Temperature, ch1}, {Field::Ch2Temperature, ch2}});
+        link.TakeReadings(
+            {Reading(Field::Ch1Temperature, ch1), Reading(Field::Ch2Temperature, ch2)});
     }
-    void ReadModule(const QString& text) { link.TakeReadings({{Field::ModuleTemperature, text}}); }
+    void ReadModule(const QString& text) {
+        link.TakeReadings({Reading(Field::ModuleTemperature, text)});
+    }
 
     QString Cell(TrendSeries series, int column) {
         QApplication::processEvents(); // the table refreshes once per burst
@@ -162,7 +171,7 @@ private slots:
         QCOMPARE(rig.Row(TrendSeries::Ch1),
                  (QStringList{"错误", "25", "25", "25.00", "0", "未稳定"}));
 
-        rig.link.TakeReadings({{Field::Ch1Type, QString(), 1}, {Field::Ch2Type, QString(), 6}});
+        rig.link.TakeReadings({{Field::Ch1Type, 1}, {Field::Ch2Type, 6}});
         QCOMPARE(rig.RowName(TrendSeries::Ch1), QStringLiteral("通道1 (J型)"));
         QCOMPARE(rig.RowName(TrendSeries::Ch2), QStringLiteral("通道2 (B型)"));
     }
@@ -201,12 +210,12 @@ private slots:
         rig.Get<QComboBox>("span")->setCurrentIndex(int(TrendSpan::Minutes1));
         // 60 s of channel 2 only: 25 ℃, a break from 20 s to 29 s, 25 ℃ again,
         // and 35 ℃ at the very start to keep 25 ℃ off the plot's edge.
-        rig.link.TakeReadings({{Field::Ch2Temperature, QStringLiteral("35")}});
+        rig.link.TakeReadings({{Field::Ch2Temperature, 350}});
         for (int s = 1; s <= 60; ++s) {
             rig.now += 1000;
             const bool open = s >= 20 && s < 30;
             rig.link.TakeReadings(
-                {{Field::Ch2Temperature, open ? QStringLiteral("错误") : QStringLiteral("25")}});
+                {{Field::Ch2Temperature, open ? int(RegisterMap::kTemperatureError) : 250}});
         }
         TrendPlot* plot = rig.Window().Plot();
         const QImage image = rig.Picture();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeSerialLibrary.h"
+#include "LineEngine.h"
 #include "RequestCycle.h"
 #include "UiTimer.h"
 #include "VirtualClock.h"
@@ -18,7 +19,8 @@ template <typename View> struct CycleRig {
     UiTimer replyTimer{UiTimer::Mode::Manual};
     cComm comm{lib};
     View view;
-    RequestCycle cycle{comm, replyTimer, view, ticks};
+    LineEngine engine{comm, ticks};
+    RequestCycle cycle{engine, replyTimer, view};
 
     CycleRig() {
         replyTimer.SetInterval(300);

@@ -1,16 +1,31 @@
 // The link status without a window: how a reply ends a request, the words
 // the technician reads, and the counters since the port was opened.
+#include "AnswerRule.h"
 #include "LinkStatus.h"
-#include "ReplyOutcome.h"
 #include "TestBytes.h"
 
 #include <QTest>
 
+namespace {
+
+// The request a command text stands for (03, 06).
+ModbusRequest RequestOf(const QString& text) {
+    const ByteArray b = ToBytes(HexBytes(text));
+    const auto word = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
+    };
+    if (b[1] == ModbusFunction::kWriteRegister)
+        return ModbusRequest::WriteOne(word(2), word(4), b[0]);
+    return ModbusRequest::Read(word(2), word(4), b[0]);
+}
+
+} // namespace
+
 class TestLinkStatus : public QObject {
     Q_OBJECT
 private slots:
-    // A reply to `sent` under `pending`, decoded as the cycle decodes it,
-    // and the status it gives after 476 ms.
+    // A burst after `sent`, judged by the answer rule, and the status it
+    // gives after 476 ms.
     void repliesClassified_data() {
         QTest::addColumn<int>("pending");
         QTest::addColumn<QString>("sent");
@@ -50,11 +65,13 @@ private slots:
         QFETCH(QString, sent);
         QFETCH(QByteArray, reply);
         QFETCH(QString, text);
-        const auto code = static_cast<RequestCode>(pending);
-        const ByteArray bytes = ToBytes(reply);
-        const LinkOutcome outcome =
-            ClassifyReply(code, FramedBytes(sent), bytes, DecodeReply(code, bytes), 476);
-        QCOMPARE(OutcomeText(outcome), text);
+        Q_UNUSED(pending);
+        const ModbusRequest request = RequestOf(sent);
+        EchoMemory echo;
+        Judgement judged = JudgeAnswer(request, request.Frame(), ToBytes(reply), echo, true);
+        QCOMPARE(judged.state, Judgement::State::Ended);
+        judged.outcome.ms = 476;
+        QCOMPARE(OutcomeText(judged.outcome), text);
     }
 
     void countersSinceTheOpen() {

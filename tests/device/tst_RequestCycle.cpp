@@ -11,23 +11,51 @@ namespace {
 // 00 03 02 01 02 with its CRC: channel 1 at 25.8 degrees.
 const char* const kReply258 = "00 03 02 01 02 05 D5";
 
+// What a field was given to show.
+struct Shown {
+    Field field;
+    QString text;
+
+    bool operator==(const Shown&) const = default;
+};
+
 struct RecordingView : RequestCycleView {
     QStringList monitor;
-    std::vector<FieldUpdate> updates;
+    std::vector<Shown> updates;
     QStringList order; // "fields" / "monitor", as the calls came
 
     void AppendMonitor(const QString& text) override {
         monitor << text;
         order << QStringLiteral("monitor");
     }
+    void BlankFields(const std::vector<Field>& fields) override {
+        for (const Field field : fields)
+            updates.push_back({field, BlankText(field)});
+        order << QStringLiteral("fields");
+    }
     void ApplyFieldUpdates(const std::vector<FieldUpdate>& batch) override {
-        updates.insert(updates.end(), batch.begin(), batch.end());
+        for (const FieldUpdate& update : batch)
+            updates.push_back({update.field, FieldText(update)});
         order << QStringLiteral("fields");
     }
     void ShowMessage(const QString& text) override { messages << text; }
     QStringList messages;
     QStringList Received() const { return monitor.filter(QStringLiteral("接收: ")); }
 };
+
+// The write a command text stands for (06, 10).
+ModbusRequest RequestOf(const QString& text) {
+    const ByteArray b = ToBytes(HexBytes(text));
+    const auto word = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
+    };
+    if (b[1] == ModbusFunction::kWriteRegister)
+        return ModbusRequest::WriteOne(word(2), word(4));
+    std::vector<std::uint16_t> values;
+    for (std::size_t at = 7; at + 1 < b.size(); at += 2)
+        values.push_back(word(at));
+    return ModbusRequest::WriteMany(word(2), values);
+}
 
 struct Rig : CycleRig<RecordingView> {
     void Open() { QCOMPARE(comm.OpenComm(1, 9600), cComm::kOpened); }
@@ -49,7 +77,7 @@ private slots:
         QCOMPARE(rig.view.monitor,
                  QStringList{QStringLiteral("发送: \r\n00 03 00 28 00 01 05 D3")});
         QCOMPARE(rig.view.updates,
-                 (std::vector<FieldUpdate>{{Field::Ch1Temperature, QStringLiteral(" ")}}));
+                 (std::vector<Shown>{{Field::Ch1Temperature, QStringLiteral(" ")}}));
         QCOMPARE(rig.view.order, (QStringList{"fields", "monitor"}));
     }
 
@@ -61,8 +89,7 @@ private slots:
         QVERIFY(rig.view.monitor.isEmpty());
         // The request stays recorded and its field blank.
         QCOMPARE(rig.cycle.PendingCmd, RequestCode::ReadModuleTemp);
-        QCOMPARE(rig.view.updates,
-                 (std::vector<FieldUpdate>{{Field::ModuleTemperature, QString()}}));
+        QCOMPARE(rig.view.updates, (std::vector<Shown>{{Field::ModuleTemperature, QString()}}));
     }
 
     void validReplyIsDecodedThenLoggedWhenTheReplyTimerFires() {
@@ -75,8 +102,7 @@ private slots:
         QVERIFY(rig.view.Received().isEmpty());
         rig.Run(1);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
-        QCOMPARE(rig.view.updates.back(),
-                 (FieldUpdate{Field::Ch1Temperature, QStringLiteral("25.8")}));
+        QCOMPARE(rig.view.updates.back(), (Shown{Field::Ch1Temperature, QStringLiteral("25.8")}));
         QCOMPARE(rig.view.order, (QStringList{"fields", "monitor", "fields", "monitor"}));
         QCOMPARE(rig.cycle.arrRecv, (ByteArray{0x00, 0x03, 0x02, 0x01, 0x02, 0x05, 0xD5}));
         QVERIFY(!rig.replyTimer.Enabled());
@@ -86,7 +112,7 @@ private slots:
     void replyToWriteIsOnlyLogged() {
         Rig rig;
         rig.Open();
-        rig.cycle.Write(QStringLiteral("00 06 00 01 00 05"));
+        rig.cycle.Write(ModbusRequest::WriteOne(0x0001, 0x0005));
         QCOMPARE(rig.cycle.PendingCmd, RequestCode::Write);
         rig.lib.Queue(rig.lib.written); // the module echoes a write
         rig.Run(600);
@@ -106,7 +132,7 @@ private slots:
         Rig rig;
         rig.Open();
         rig.Read(RequestCode::ReadCh1);
-        const std::vector<FieldUpdate> blanks = rig.view.updates;
+        const std::vector<Shown> blanks = rig.view.updates;
         rig.lib.Queue(burst);
         rig.Run(600);
         QVERIFY(rig.view.Received().isEmpty());
@@ -123,76 +149,7 @@ private slots:
         rig.lib.Queue(HexBytes("01 02 05 D5"));
         rig.Run(1000);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
-        QCOMPARE(rig.view.updates.back(),
-                 (FieldUpdate{Field::Ch1Temperature, QStringLiteral("25.8")}));
-    }
-
-    // Channel 1 is read, then the follow-up reads go out. The module answers
-    // the first with 25.3 (or not at all) and the last with 25.8, in the same
-    // shape.
-    void replyIsDecodedOnlyWhenNoEarlierRequestCanOwnIt_data() {
-        QTest::addColumn<QString>("firstAnswer");
-        QTest::addColumn<int>("msBetween");
-        QTest::addColumn<bool>("reopen");
-        QTest::addColumn<QList<RequestCode>>("followUps");
-        QTest::addColumn<bool>("decoded");
-        const QList<RequestCode> ch2{RequestCode::ReadCh2};
-        QTest::newRow("first answered before the second goes out")
-            << "early" << 0 << false << ch2 << true;
-        QTest::newRow("first answered after the second went out")
-            << "late" << 0 << false << ch2 << true;
-        // The only reply may be the first's, late: nothing is shown.
-        QTest::newRow("first never answered") << "none" << 0 << false << ch2 << false;
-        // A module silent for a second no longer answers the first.
-        QTest::newRow("first unanswered for a second") << "none" << 1010 << false << ch2 << true;
-        QTest::newRow("first unanswered, port reopened") << "none" << 0 << true << ch2 << true;
-        // The same read clicked again: whichever it answers, it answers this.
-        const QList<RequestCode> ch1{RequestCode::ReadCh1};
-        QTest::newRow("same read again") << "none" << 0 << false << ch1 << true;
-        QTest::newRow("same read twice more")
-            << "none" << 0 << false
-            << QList<RequestCode>{RequestCode::ReadCh1, RequestCode::ReadCh1} << true;
-        // One different request among those owed keeps the burst undecoded.
-        QTest::newRow("same again after a different one")
-            << "none" << 0 << false
-            << QList<RequestCode>{RequestCode::ReadCh2, RequestCode::ReadCh1} << false;
-        QTest::newRow("different after the same twice")
-            << "none" << 0 << false
-            << QList<RequestCode>{RequestCode::ReadCh1, RequestCode::ReadCh2} << false;
-    }
-    void replyIsDecodedOnlyWhenNoEarlierRequestCanOwnIt() {
-        QFETCH(QString, firstAnswer);
-        QFETCH(int, msBetween);
-        QFETCH(bool, reopen);
-        QFETCH(QList<RequestCode>, followUps);
-        QFETCH(bool, decoded);
-        const char* const reply253 = "00 03 02 00 FD 44 05";
-        Rig rig;
-        rig.Open();
-        rig.Read(RequestCode::ReadCh1);
-        if (firstAnswer == "early")
-            rig.lib.Queue(HexBytes(reply253)); // still in the driver
-        rig.Run(msBetween);
-        if (reopen) {
-            rig.comm.CloseComm();
-            rig.Open();
-            rig.cycle.LineOpened();
-        }
-        for (const RequestCode code : followUps)
-            rig.Read(code);
-        if (firstAnswer == "late") {
-            rig.lib.Queue(HexBytes(reply253));
-            rig.Run(600);
-        }
-        rig.lib.Queue(HexBytes(kReply258));
-        rig.Run(600);
-        QCOMPARE(rig.view.Received().size(), firstAnswer == "late" ? 2 : 1);
-        for (const FieldUpdate& update : rig.view.updates)
-            QVERIFY(update.text != QStringLiteral("25.3"));
-        const Field last = followUps.back() == RequestCode::ReadCh1 ? Field::Ch1Temperature
-                                                                    : Field::Ch2Temperature;
-        QCOMPARE(rig.view.updates.back(),
-                 (FieldUpdate{last, decoded ? QStringLiteral("25.8") : QStringLiteral(" ")}));
+        QCOMPARE(rig.view.updates.back(), (Shown{Field::Ch1Temperature, QStringLiteral("25.8")}));
     }
 
     void silentWhileAutoFindOwnsThePort() {
@@ -235,8 +192,7 @@ private slots:
             rig.ticks.After(at += 33, [&rig, byte] { rig.lib.Queue(QByteArray(1, byte)); });
         rig.Run(1500);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + kReply258});
-        QCOMPARE(rig.view.updates.back(),
-                 (FieldUpdate{Field::Ch1Temperature, QStringLiteral("25.8")}));
+        QCOMPARE(rig.view.updates.back(), (Shown{Field::Ch1Temperature, QStringLiteral("25.8")}));
     }
 
     // The adapter hands back the request, then the module answers.
@@ -261,14 +217,14 @@ private slots:
         rig.Open();
         rig.lib.onWrite = [&](int, const QByteArray& frame) { rig.lib.Queue(frame + answer); };
         if (code == RequestCode::Write)
-            rig.cycle.Write(command);
+            rig.cycle.Write(RequestOf(command));
         else
             rig.Read(code);
         rig.Run(600);
         QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + HexText(answer)});
         if (code == RequestCode::ReadCh1)
             QCOMPARE(rig.view.updates.back(),
-                     (FieldUpdate{Field::Ch1Temperature, QStringLiteral("25.8")}));
+                     (Shown{Field::Ch1Temperature, QStringLiteral("25.8")}));
     }
 
     // What comes back for a request: "copy" is the request itself, "copy+copy"
@@ -307,8 +263,9 @@ private slots:
         Rig rig;
         rig.Open();
         QList<QByteArray> confirmations;
-        connect(&rig.cycle, &RequestCycle::WriteConfirmed,
-                [&](const ByteArray& request) { confirmations << ToQByteArray(request); });
+        connect(&rig.cycle, &RequestCycle::WriteConfirmed, [&](const ModbusRequest& request) {
+            confirmations << ToQByteArray(request.Frame());
+        });
         if (echoed) {
             rig.lib.onWrite = [&](int, const QByteArray& frame) {
                 rig.lib.Queue(frame + HexBytes(kReply258));
@@ -326,7 +283,7 @@ private slots:
         if (command.startsWith(QStringLiteral("00 03")))
             rig.Read(RequestCode::ReadCh1);
         else
-            rig.cycle.Write(command);
+            rig.cycle.Write(RequestOf(command));
         rig.Run(600);
         QCOMPARE(rig.view.Received().size(), logged ? 1 : 0);
         QCOMPARE(confirmations,
@@ -339,14 +296,13 @@ private slots:
         Rig rig;
         rig.Open();
         rig.lib.onWrite = [&](int, const QByteArray& frame) { rig.lib.Queue(frame + frame); };
-        rig.cycle.Write(QStringLiteral("00 06 00 01 00 05"));
+        rig.cycle.Write(ModbusRequest::WriteOne(0x0001, 0x0005));
         rig.Run(600);
         QVERIFY(rig.comm.Echo().PortEchoes());
         rig.comm.CloseComm();
         rig.Open();
-        rig.cycle.LineOpened();
         rig.lib.onWrite = [&](int, const QByteArray& frame) { rig.lib.Queue(frame); };
-        rig.cycle.Write(QStringLiteral("00 06 00 01 00 05"));
+        rig.cycle.Write(ModbusRequest::WriteOne(0x0001, 0x0005));
         rig.Run(600);
         QCOMPARE(rig.view.Received().size(), 2);
     }

@@ -19,12 +19,18 @@ struct RecordingView : RequestCycleView {
     QStringList messages;
 
     void AppendMonitor(const QString& text) override { monitor << text; }
+    void Show(Field field, const QString& text) {
+        fields[field] = text;
+        if (field == Field::Ch2Temperature)
+            ch2Shown << text;
+    }
+    void BlankFields(const std::vector<Field>& blanks) override {
+        for (const Field field : blanks)
+            Show(field, BlankText(field));
+    }
     void ApplyFieldUpdates(const std::vector<FieldUpdate>& batch) override {
-        for (const FieldUpdate& update : batch) {
-            fields[update.field] = update.text;
-            if (update.field == Field::Ch2Temperature)
-                ch2Shown << update.text;
-        }
+        for (const FieldUpdate& update : batch)
+            Show(update.field, FieldText(update));
     }
     QStringList ch2Shown; // every text channel 2's field was given
     void ShowMessage(const QString& text) override { messages << text; }
@@ -40,10 +46,10 @@ const std::map<QString, QString> kAnswers{
 };
 
 QueuedRequest Button(RequestCode code) {
-    return {code, FindReadRequest(code)->commandText, false};
+    return {code, FindReadRequest(code)->request, false};
 }
 QueuedRequest Poll(RequestCode code) {
-    return {code, FindReadRequest(code)->commandText, true};
+    return {code, FindReadRequest(code)->request, true};
 }
 
 // The port object, cycle and queue on the fake library at 9600 Bd, with
@@ -66,7 +72,7 @@ struct Rig : CycleRig<RecordingView> {
                              events << "done";
                          });
         QObject::connect(&queue, &RequestQueue::Sent, [this](const QueuedRequest& r) {
-            sent << r.commandText;
+            sent << r.request.CommandText();
             events << "sent";
         });
         lib.onWrite = [this](int, const QByteArray& frame) {
@@ -125,9 +131,11 @@ private slots:
         rig.queue.Submit(Button(RequestCode::ReadCh1));
         rig.queue.Submit(Button(RequestCode::ReadCh1));
         rig.queue.Submit(Button(RequestCode::ReadModuleTemp));
-        rig.queue.Submit({RequestCode::Write, QStringLiteral("00 06 01 F4 00 0F"), false});
+        rig.queue.Submit({RequestCode::Write, ModbusRequest::WriteOne(0x01F4, 0x000F), false});
         QCOMPARE(rig.queue.Waiting(), 4);
-        for (int i = 0; i < 5; ++i)
+        // Each window that passes unanswered ends a request; the next, a
+        // different one, waits out the late answer owed before it goes.
+        for (int i = 0; i < 9; ++i)
             rig.window.Fire();
         QCOMPARE(rig.sent,
                  (QStringList{"00 03 00 28 00 02", "00 03 00 28 00 01", "00 03 00 05 00 01",
@@ -165,6 +173,9 @@ private slots:
             rig.window.Fire();
         QCOMPARE(rig.outcomes.size(), 1);
         QCOMPARE(int(rig.outcomes[0].kind), kind);
+        // The next, a different read, waits out the late answer still owed.
+        QCOMPARE(rig.sent.size(), 1);
+        rig.window.Fire();
         QCOMPARE(rig.sent.size(), 2);
         QVERIFY(rig.view.monitor.filter(QStringLiteral("接收")).isEmpty());
     }

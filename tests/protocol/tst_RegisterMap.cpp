@@ -50,33 +50,33 @@ QString ReadRequestText(const ReadRow& row) {
 // Each write the window builds, and the same write as pymodbus takes it.
 struct WriteRow {
     const char* name;
-    QString commandText;
+    ModbusRequest write;
     QString request;
 };
 
 const std::vector<WriteRow>& WriteRows() {
     static const std::vector<WriteRow> rows = {
-        {"station 1", WriteStationCommand(1), "write 0x01 1"},
-        {"station 300", WriteStationCommand(300), "write 0x01 300"},
-        {"station 65535", WriteStationCommand(65535), "write 0x01 65535"},
-        {"station from text 300", WriteStationCommand(*EncodeStation("300")), "write 0x01 300"},
-        {"baud 9600", WriteBaudCommand(5), "write 0x03 5"},
-        {"baud 115200", WriteBaudCommand(11), "write 0x03 11"},
-        {"offset CH1 1.5", WriteOffsetCommand(1, *EncodeOffset("1.5")), "write 0x1F4 15"},
-        {"offset CH2 -12.8", WriteOffsetCommand(2, *EncodeOffset("-12.8")), "write 0x1F5 0xFF80"},
-        {"offsets 1.5/-1.5", WriteBothOffsetsCommand(*EncodeOffset("1.5"), *EncodeOffset("-1.5")),
+        {"station 1", WriteStationRequest(1), "write 0x01 1"},
+        {"station 300", WriteStationRequest(300), "write 0x01 300"},
+        {"station 65535", WriteStationRequest(65535), "write 0x01 65535"},
+        {"station from text 300", WriteStationRequest(*EncodeStation("300")), "write 0x01 300"},
+        {"baud 9600", WriteBaudRequest(5), "write 0x03 5"},
+        {"baud 115200", WriteBaudRequest(11), "write 0x03 11"},
+        {"offset CH1 1.5", WriteOffsetRequest(1, *EncodeOffset("1.5")), "write 0x1F4 15"},
+        {"offset CH2 -12.8", WriteOffsetRequest(2, *EncodeOffset("-12.8")), "write 0x1F5 0xFF80"},
+        {"offsets 1.5/-1.5", WriteBothOffsetsRequest(*EncodeOffset("1.5"), *EncodeOffset("-1.5")),
          "write-many 0x1F4 15 0xFFF1"},
-        {"type CH1 K", WriteTypeCommand(1, 0), "write 0x258 0"},
-        {"type CH2 N", WriteTypeCommand(2, 7), "write 0x259 7"},
-        {"type CH1 none", WriteTypeCommand(1, -1), "write 0x258 0xFF"},
-        {"types K/N", WriteBothTypesCommand(0, 7), "write-many 0x258 0 7"},
+        {"type CH1 K", WriteTypeRequest(1, 0), "write 0x258 0"},
+        {"type CH2 N", WriteTypeRequest(2, 7), "write 0x259 7"},
+        {"type CH1 none", WriteTypeRequest(1, -1), "write 0x258 0xFF"},
+        {"types K/N", WriteBothTypesRequest(0, 7), "write-many 0x258 0 7"},
     };
     return rows;
 }
 
 // The frame a command text goes out as, CRC included.
-QString Wire(const QString& commandText) {
-    return HexText(Framed(commandText));
+QString Wire(const ModbusRequest& request) {
+    return HexText(request.Frame());
 }
 
 } // namespace
@@ -118,7 +118,7 @@ private slots:
         const ReadRow& expected = ReadRows()[static_cast<std::size_t>(row)];
         const ReadRequest* request = FindReadRequest(expected.code);
         QVERIFY(request != nullptr);
-        QCOMPARE(Wire(request->commandText), pymodbus_.at(ReadRequestText(expected)));
+        QCOMPARE(Wire(request->request), pymodbus_.at(ReadRequestText(expected)));
         QVERIFY(request->blanks == expected.blanks);
         // The decoder walks the registers the request asked for.
         QCOMPARE(request->firstRegister, expected.first);
@@ -155,7 +155,7 @@ private slots:
     void writeFrames() {
         QFETCH(int, row);
         const WriteRow& expected = WriteRows()[static_cast<std::size_t>(row)];
-        QCOMPARE(Wire(expected.commandText), pymodbus_.at(expected.request));
+        QCOMPARE(Wire(expected.write), pymodbus_.at(expected.request));
     }
 
 private:

@@ -33,10 +33,13 @@ QString FieldName(Field field) {
 // "CH1=25.8; bt@5": texts after '=', list positions after '@', in order.
 QString Describe(const std::vector<FieldUpdate>& updates) {
     QStringList parts;
-    for (const FieldUpdate& update : updates)
-        parts << (update.listPosition >= 0
-                      ? FieldName(update.field) + '@' + QString::number(update.listPosition)
-                      : FieldName(update.field) + '=' + update.text);
+    for (const FieldUpdate& update : updates) {
+        const FieldKind kind = FactsOf(update.field).kind;
+        if (kind != FieldKind::Baud && kind != FieldKind::Type)
+            parts << FieldName(update.field) + '=' + FieldText(update);
+        else if (const auto position = ListPosition(update)) // a list refuses the others
+            parts << FieldName(update.field) + '@' + QString::number(*position);
+    }
     return parts.join("; ");
 }
 
@@ -82,8 +85,8 @@ private slots:
         row("both types high bytes ignored", 28, "00 03 04 FF 01 FF 00",
             "Array_type_CH1@1; Array_type_CH2@0");
         row("both types CH1 refused", 28, "00 03 04 00 09 00 03", "Array_type_CH2@3");
-        // More registers than asked for still cover the request.
-        row("longer read reply", 2, "00 03 04 01 02 00 03", "CH1=25.8");
+        // More registers than asked for answer another read.
+        row("longer read reply", 2, "00 03 04 01 02 00 03", "");
         // Replies that do not answer the pending read decode nothing.
         row("exception reply", 2, "00 83 02", "");
         row("exception under type read", 20, "00 83 02", "");
