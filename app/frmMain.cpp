@@ -8,10 +8,13 @@
 #include "LineEngine.h"
 #include "LinkStatusFrame.h"
 #include "MessageBox.h"
+#include "ModuleLink.h"
 #include "Place.h"
+#include "Poller.h"
 #include "PortList.h"
 #include "PortMessages.h"
 #include "PortSettings.h"
+#include "RequestQueue.h"
 #include "SerialLibrary.h"
 #include "ThermocoupleTypes.h"
 #include "TickCounter.h"
@@ -35,7 +38,6 @@
 namespace {
 
 constexpr qreal kWindowPt = 14.25;
-constexpr int kReplyTimerMs = 300;
 
 const QString kChoose = QStringLiteral("请选择");
 const QString kOffsetRange = QStringLiteral("设置范围为(-12.8~12.7)");
@@ -224,20 +226,8 @@ void frmMain::BuildControls() {
 }
 
 void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
-    Timer1.SetEnabled(false);
-    Timer1.SetInterval(kReplyTimerMs);
-
-    oComm_ = std::make_unique<cComm>(library);
-    // The cycle subscribes to Timer1 here, before auto-find's engine ever
-    // can: on a shared tick the window's handler must run first.
-    engine_ = std::make_unique<LineEngine>(*oComm_, ticks);
-    cycle_ = std::make_unique<RequestCycle>(*engine_, Timer1, *this);
-    cycle_->AllowMonitor = true;
-    oComm_->InitObject(&timerPCComm);
-    status_ = std::make_unique<LinkStatus>();
-    queue_ = std::make_unique<RequestQueue>(*cycle_, timerReplyWindow);
-    poller_ = std::make_unique<Poller>(*queue_, timerPoll, ticks);
-    autoFind_ = std::make_unique<AutoFind>(*this, *oComm_, Timer1);
+    link_ = std::make_unique<ModuleLink>(
+        library, ticks, LinkTimers{timerPCComm, Timer1, timerReplyWindow, timerPoll}, *this, *this);
 
     SetButtonState();
     FillPortList();
@@ -245,28 +235,26 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
 
     connect(cmdOpenPort, &QPushButton::clicked, this, &frmMain::cmdOpenPort_Click);
     connect(cmdClosePort, &QPushButton::clicked, this, &frmMain::cmdClosePort_Click);
-    connect(oComm_.get(), &cComm::OnPortGone, this, &frmMain::oComm_OnPortGone);
-    connect(cycle_.get(), &RequestCycle::WriteConfirmed, this, &frmMain::cycle_WriteConfirmed);
-    connect(queue_.get(), &RequestQueue::Sent, status_.get(), &LinkStatus::Sent);
-    connect(queue_.get(), &RequestQueue::Finished, status_.get(),
-            [this](const QueuedRequest&, const LinkOutcome& outcome) { status_->Record(outcome); });
-    connect(status_.get(), &LinkStatus::Changed, this, [this] { Frame8->Show(*status_); });
-    connect(poller_.get(), &Poller::RunningChanged, this, [this](bool running) {
+    connect(link_.get(), &ModuleLink::PortGone, this, &frmMain::oComm_OnPortGone);
+    connect(link_.get(), &ModuleLink::RateFollowed, this, &frmMain::link_RateFollowed);
+    connect(&link_->Status(), &LinkStatus::Changed, this,
+            [this] { Frame8->Show(link_->Status()); });
+    connect(&link_->Polling(), &Poller::RunningChanged, this, [this](bool running) {
         const QSignalBlocker quiet(Frame8->chkPoll);
         Frame8->chkPoll->setChecked(running);
         trend_->SetContinuousReading(running);
     });
     connect(Frame8->chkPoll, &QCheckBox::toggled, this, &frmMain::chkPoll_Toggled);
     connect(Frame8->cboInterval, &QComboBox::currentIndexChanged, this, [this] {
-        if (poller_->Running())
+        if (link_->Polling().Running())
             StartPolling();
     });
     connect(Frame8->cmdTrend, &QPushButton::clicked, this, &frmMain::ShowTrendWindow);
     connect(Frame8->chkShowPoll, &QCheckBox::toggled, this,
-            [this](bool on) { queue_->ShowPollFrames = on; });
+            [this](bool on) { link_->Queue().ShowPollFrames = on; });
     connect(Command1, &QPushButton::clicked, this, [this] {
-        if (autoFind_)
-            autoFind_->Command1_Click();
+        if (link_)
+            link_->Search().Command1_Click();
     });
     connect(Command23, &QPushButton::clicked, this, [this] { monitor_->Clear(); });
     connect(bt, &QComboBox::currentIndexChanged, this, &frmMain::GuardBaudList);
@@ -276,7 +264,7 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
 
 void frmMain::FillPortList() {
     std::vector<std::int32_t> ports;
-    const std::int32_t count = oComm_->GetComPortList(ports);
+    const std::int32_t count = link_->Port().GetComPortList(ports);
     ReportDeniedPorts();
     connect(ComboPort, &QComboBox::currentIndexChanged, this, &frmMain::ShowChosenPath);
     connect(ComboPort, &PortList::AboutToOpen, this, &frmMain::ComboPort_DropDown);
@@ -300,17 +288,17 @@ void frmMain::ShowPorts(const std::vector<std::int32_t>& ports, std::int32_t cou
     ComboPort->clear();
     for (std::int32_t i = 0; i < count; ++i) {
         ComboPort->addItem(QStringLiteral("COM%1").arg(ports[i]), ports[i]);
-        ComboPort->setItemData(i, oComm_->DevicePath(ports[i]), Qt::ToolTipRole);
+        ComboPort->setItemData(i, link_->Port().DevicePath(ports[i]), Qt::ToolTipRole);
     }
 }
 
 void frmMain::ComboPort_DropDown() {
     // An open port, or one a search is trying, keeps the list as it is.
-    if (!oComm_ || oComm_->PortOpen() || (autoFind_ && autoFind_->Running()))
+    if (!link_ || link_->Port().PortOpen() || (link_ && link_->Search().Running()))
         return;
     const QVariant chosen = ComboPort->currentData();
     std::vector<std::int32_t> ports;
-    const std::int32_t count = oComm_->RefreshComPortList(ports);
+    const std::int32_t count = link_->Port().RefreshComPortList(ports);
     ReportDeniedPorts();
     ShowPorts(ports, count);
     // A chosen port that has gone leaves nothing chosen rather than another port.
@@ -319,10 +307,10 @@ void frmMain::ComboPort_DropDown() {
 }
 
 void frmMain::ReportDeniedPorts() {
-    for (const std::int32_t port : oComm_->PortsDenied())
-        AppendOnce(NoPermissionMessage(oComm_->DevicePath(port)));
-    for (const std::int32_t port : oComm_->PortsBusy())
-        AppendOnce(oComm_->BusyNotice(port));
+    for (const std::int32_t port : link_->Port().PortsDenied())
+        AppendOnce(NoPermissionMessage(link_->Port().DevicePath(port)));
+    for (const std::int32_t port : link_->Port().PortsBusy())
+        AppendOnce(link_->Port().BusyNotice(port));
 }
 
 void frmMain::AppendOnce(const QString& text) {
@@ -335,13 +323,13 @@ void frmMain::AppendOnce(const QString& text) {
 void frmMain::WireDeviceButtons() {
     auto onClick = [this](QPushButton* button, auto handler) {
         connect(button, &QPushButton::clicked, this, [this, handler] {
-            if (!cycle_) // nothing is sent once the window has unloaded
+            if (!link_) // nothing is sent once the window has unloaded
                 return;
             // A search has the port and the reply timer on loan and leaves no
             // port open for the technician: the request goes nowhere, and the
             // search runs on untouched.
-            if (autoFind_->Running())
-                return cycle_->TellPortClosed();
+            if (link_->Search().Running())
+                return link_->Cycle().TellPortClosed();
             handler();
         });
     };
@@ -375,7 +363,7 @@ void frmMain::WireDeviceButtons() {
 frmMain::PortPanelState frmMain::PortState() const {
     if (searching_)
         return PortPanelState::Searching;
-    return oComm_ && oComm_->PortOpen() ? PortPanelState::Open : PortPanelState::Closed;
+    return link_ && link_->Port().PortOpen() ? PortPanelState::Open : PortPanelState::Closed;
 }
 
 void frmMain::SetButtonState() {
@@ -392,92 +380,67 @@ void frmMain::SetButtonState() {
 }
 
 void frmMain::cmdOpenPort_Click() {
-    if (!oComm_)
+    if (!link_)
         return;
     // The search has the port on loan and leaves it closed when it ends.
     if (PortState() == PortPanelState::Searching)
-        return cycle_->TellPortClosed();
+        return link_->Cycle().TellPortClosed();
     OpenChosenPort();
 }
 
 bool frmMain::OpenChosenPort(bool fresh) {
     if (ComboPort->currentIndex() < 0)
         return false;
-    if (fresh) {
-        LineClosed();
-        status_->Opened();
-    }
-    const int port = ComboPort->currentData().toInt();
-    const int baudrate = Combt->currentData().toInt();
-    // 43000 has no line setting: the port stays closed, silently. A port
-    // held elsewhere, or a rate the driver refuses, is named.
-    oComm_->OpenComm(port, baudrate);
-    if (const QString why = oComm_->OpenFailureNotice(); !why.isEmpty())
-        AppendMonitor(why);
-    engine_->LineOpened();
+    const bool open =
+        link_->Open(ComboPort->currentData().toInt(), Combt->currentData().toInt(), fresh);
     SetButtonState();
     const QString unsaved =
         PortSettings::StorePositions(ComboPort->currentIndex(), Combt->currentIndex());
     if (!unsaved.isEmpty())
         AppendMonitor(QStringLiteral("无法保存串口设置: ") + unsaved);
-    return oComm_->PortOpen();
+    return open;
 }
 
-void frmMain::cycle_WriteConfirmed(const ModbusRequest& request) {
-    const std::optional<int> code = WrittenBaudCode(request.Frame());
-    const std::optional<int> rate = code ? ModuleBaud::RateOfCode(*code) : std::nullopt;
-    if (!rate || !oComm_->PortOpen())
-        return;
-    // The module now listens at the new rate only: follow it, or it is cut
-    // off. Continuous reading and the requests waiting go on at that rate.
-    oComm_->CloseComm();
-    SelectBaudrate(*rate);
-    if (OpenChosenPort(false))
-        return AppendMonitor(QStringLiteral("已按新波特率 %1 重新打开串口").arg(*rate));
-    LineClosed();
-    const QString reason = oComm_->LastError();
-    AppendMonitor(QStringLiteral("无法按新波特率 %1 重新打开串口").arg(*rate) +
+void frmMain::link_RateFollowed(int rate, bool ok, const QString& reason) {
+    SelectBaudrate(rate);
+    SetButtonState();
+    const QString unsaved =
+        PortSettings::StorePositions(ComboPort->currentIndex(), Combt->currentIndex());
+    if (!unsaved.isEmpty())
+        AppendMonitor(QStringLiteral("无法保存串口设置: ") + unsaved);
+    if (ok)
+        return AppendMonitor(QStringLiteral("已按新波特率 %1 重新打开串口").arg(rate));
+    AppendMonitor(QStringLiteral("无法按新波特率 %1 重新打开串口").arg(rate) +
                   (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
 }
 
 void frmMain::cmdClosePort_Click() {
-    if (!oComm_)
+    if (!link_)
         return;
-    oComm_->CloseComm();
-    LineClosed();
+    link_->Close();
     SetButtonState();
-}
-
-void frmMain::LineClosed() {
-    poller_->Stop();
-    queue_->Clear();
 }
 
 void frmMain::oComm_OnPortGone() {
     SetButtonState();
-    // A search meets this as a trial that failed, and goes on.
-    if (autoFind_ && autoFind_->Running())
-        return;
-    LineClosed();
-    status_->Record({LinkOutcome::Kind::PortLost});
-    AppendMonitor(PortLostMessage(oComm_->LastError()));
+    AppendMonitor(PortLostMessage(link_->Port().LastError()));
 }
 
 void frmMain::chkPoll_Toggled(bool on) {
     if (!on)
-        return poller_->Stop();
+        return link_->Polling().Stop();
     if (PortState() != PortPanelState::Open) {
         const QSignalBlocker quiet(Frame8->chkPoll);
         Frame8->chkPoll->setChecked(false);
-        return cycle_->TellPortClosed();
+        return link_->Cycle().TellPortClosed();
     }
     StartPolling();
 }
 
 void frmMain::StartPolling() {
     const int wanted = Frame8->IntervalS();
-    const int rate = oComm_->LineRate();
-    const int used = poller_->Start(wanted, rate);
+    const int rate = link_->Port().LineRate();
+    const int used = link_->Polling().Start(wanted, rate);
     if (used == wanted)
         return;
     AppendMonitor(QStringLiteral("间隔 %1 s 短于 %2 波特下的一次往返 (约 %3 ms), 改用 %4 s")
@@ -490,7 +453,7 @@ void frmMain::StartPolling() {
 }
 
 void frmMain::Submit(RequestCode code, const ModbusRequest& request) {
-    queue_->Submit({code, request, false});
+    link_->Submit(code, request);
 }
 
 void frmMain::GuardBaudList() {
@@ -555,12 +518,16 @@ void frmMain::Command24_Click() {
     just2->setText(QStringLiteral("0"));
 }
 
+cComm* frmMain::oComm() const {
+    return link_ ? &link_->Port() : nullptr;
+}
+
 RequestCode frmMain::PendingCmd() const {
-    return cycle_ ? cycle_->PendingCmd : RequestCode::Write;
+    return link_ ? link_->Cycle().PendingCmd : RequestCode::Write;
 }
 
 bool frmMain::AllowMonitor() const {
-    return cycle_ && cycle_->AllowMonitor;
+    return link_ && link_->Cycle().AllowMonitor;
 }
 
 void frmMain::AppendMonitor(const QString& text) {
@@ -628,14 +595,14 @@ void frmMain::BlankFieldsForSearch() {
 // Auto-find turns its button off as a search begins and on as it ends.
 void frmMain::SetAutoFindEnabled(bool enabled) {
     searching_ = !enabled;
-    if (searching_)
-        LineClosed();
+    if (searching_ && link_)
+        link_->LineClosed();
     SetButtonState();
 }
 
 void frmMain::SetPendingCmd(RequestCode code) {
-    if (cycle_)
-        cycle_->PendingCmd = code;
+    if (link_)
+        link_->Cycle().PendingCmd = code;
 }
 
 void frmMain::SelectPortByName(const QString& name) {
@@ -653,12 +620,5 @@ void frmMain::closeEvent(QCloseEvent* event) {
 
 void frmMain::Unload() {
     trend_->CloseWindow();
-    if (!oComm_)
-        return;
-    oComm_->CloseComm();
-    autoFind_.reset();
-    poller_.reset();
-    queue_.reset();
-    cycle_.reset();
-    oComm_.reset();
+    link_.reset(); // closes the port
 }

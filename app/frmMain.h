@@ -2,9 +2,8 @@
 
 #include "AutoFindView.h"
 #include "LinkStatus.h"
-#include "Poller.h"
+#include "ModbusRequest.h"
 #include "RequestCycle.h"
-#include "RequestQueue.h"
 #include "UiTimer.h"
 
 #include <QSet>
@@ -26,6 +25,7 @@ class TickCounter;
 class TrafficMonitor;
 class TrendLink;
 class LineEngine;
+class ModuleLink;
 class cComm;
 
 // The tool's working window: the port panel, the device frames, the traffic
@@ -50,7 +50,7 @@ public:
     RequestCode PendingCmd() const;
     bool AllowMonitor() const;
     // The port object, null once the window has unloaded.
-    cComm* oComm() const { return oComm_.get(); }
+    cComm* oComm() const;
 
     // The trend window "温度曲线"; a second call brings it to the front.
     // Every decoded reply's temperatures go into its model (Trend()).
@@ -103,17 +103,14 @@ private:
     // "打开" does; true when the port is open. A fresh open starts the queue
     // and the counters anew; the tool's own reopen keeps them.
     bool OpenChosenPort(bool fresh = true);
-    // The port closed, was lost or a search takes it: continuous reading
-    // stops and nothing waits for the line any more.
-    void LineClosed();
     // A read or write button's request, through the queue.
     void Submit(RequestCode code, const ModbusRequest& request);
     void chkPoll_Toggled(bool on);
     // Starts continuous reading at the chosen interval, or at the shortest
     // that fits a round trip at the line rate, and says so.
     void StartPolling();
-    // The module confirmed a write; a new baud rate takes the port along.
-    void cycle_WriteConfirmed(const ModbusRequest& request);
+    // The module confirmed a new baud rate and the port followed it, or not.
+    void link_RateFollowed(int rate, bool ok, const QString& reason);
     void cmdClosePort_Click();
     // The port's device went away: the port object has closed it.
     void oComm_OnPortGone();
@@ -129,15 +126,10 @@ private:
     void Command15_Click();
     void Command24_Click();
 
-    std::unique_ptr<cComm> oComm_;
-    std::unique_ptr<LineEngine> engine_;
-    std::unique_ptr<RequestCycle> cycle_;
-    std::unique_ptr<LinkStatus> status_;
-    std::unique_ptr<RequestQueue> queue_;
-    std::unique_ptr<Poller> poller_;
+    // The port, the line engine and all that drives it; holds the
+    // detection engine (oAC) while a search runs. Null once unloaded.
+    std::unique_ptr<ModuleLink> link_;
     std::unique_ptr<TrafficMonitor> monitor_;
-    // Auto-find; holds the detection engine (oAC) while a search runs.
-    std::unique_ptr<AutoFind> autoFind_;
     std::unique_ptr<TrendLink> trend_;
     // A search runs: auto-find turned its button off at the start and has
     // not turned it on again.

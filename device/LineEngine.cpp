@@ -4,11 +4,28 @@
 #include "cComm.h"
 
 #include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 
-LineEngine::LineEngine(cComm& port, TickCounter& ticks, QObject* parent)
-    : QObject(parent), port_(port), ticks_(ticks) {
+LineEngine::LineEngine(cComm& port, TickCounter& ticks, UiTimer::Mode timerMode, QObject* parent)
+    : QObject(parent), port_(port), ticks_(ticks), hold_(timerMode), window_(timerMode),
+      giveUp_(timerMode) {
+    // Single shots, each for the request it was armed for: a tick left from
+    // an earlier request never ends a later one.
+    connect(&hold_, &UiTimer::Tick, this, [this] {
+        hold_.SetEnabled(false);
+        if (holdFor_ == id_)
+            SendNow();
+    });
+    connect(&window_, &UiTimer::Tick, this, [this] {
+        window_.SetEnabled(false);
+        if (windowFor_ == id_)
+            WindowPassed(false);
+    });
+    connect(&giveUp_, &UiTimer::Tick, this, [this] {
+        giveUp_.SetEnabled(false);
+        if (giveUpFor_ == id_)
+            WindowPassed(true);
+    });
     connect(&port_, &cComm::Received, this, [this] { Heard(false); });
     connect(&port_, &cComm::OnComm, this, [this] { Heard(true); });
     connect(&port_, &cComm::OnPortGone, this, [this] {
@@ -104,25 +121,33 @@ void LineEngine::Ended(const LinkOutcome& outcome) {
 
 void LineEngine::Start(const ModbusRequest& request, std::function<void(const LineAnswer&)> done) {
     done_ = std::move(done);
-    const std::uint64_t id = ++id_;
+    ++id_;
     waiting_ = request;
     copyHeard_ = false;
     if (!port_.PortOpen())
         return Finish({LinkOutcome::Kind::PortLost, {}});
     const int hold = HoldMs(request);
     if (hold == 0)
-        return SendNow(id);
-    // The owed answer, if it comes now, is dropped by Send().
-    QTimer::singleShot(hold, this, [this, id] { SendNow(id); });
+        return SendNow();
+    // The owed answer, if it comes meanwhile, is dropped by Send().
+    holdFor_ = id_;
+    Arm(hold_, hold);
 }
 
-void LineEngine::SendNow(std::uint64_t id) {
-    if (id != id_ || !done_)
+void LineEngine::Arm(UiTimer& timer, int ms) {
+    timer.SetEnabled(false);
+    timer.SetInterval(ms);
+    timer.SetEnabled(true);
+}
+
+void LineEngine::SendNow() {
+    if (!done_)
         return;
     if (!Send(waiting_))
         return Finish({LinkOutcome::Kind::PortLost, {}});
-    QTimer::singleShot(kAnswerWindowMs, this, [this, id] { WindowPassed(id, false); });
-    QTimer::singleShot(kGiveUpMs, this, [this, id] { WindowPassed(id, true); });
+    windowFor_ = giveUpFor_ = id_;
+    Arm(window_, kAnswerWindowMs);
+    Arm(giveUp_, kGiveUpMs);
 }
 
 void LineEngine::Heard(bool final) {
@@ -145,8 +170,8 @@ void LineEngine::Heard(bool final) {
     }
 }
 
-void LineEngine::WindowPassed(std::uint64_t id, bool givingUp) {
-    if (id != id_ || !done_)
+void LineEngine::WindowPassed(bool givingUp) {
+    if (!done_)
         return;
     const int heard = port_.DataLen();
     // Bytes still coming are waited for, up to the give-up time.
@@ -165,6 +190,8 @@ void LineEngine::Finish(LineAnswer answer) {
     auto done = std::move(done_);
     done_ = nullptr;
     ++id_; // every timer of this request is stale now
+    for (UiTimer* timer : {&hold_, &window_, &giveUp_})
+        timer->SetEnabled(false);
     Ended(answer.outcome);
     if (!answer.frame.empty())
         emit FrameTaken(answer.frame);

@@ -5,6 +5,7 @@
 #include "LinkStatus.h"
 #include "ModbusRequest.h"
 #include "TickCounter.h"
+#include "UiTimer.h"
 
 #include <QObject>
 #include <QString>
@@ -41,7 +42,9 @@ public:
     // A line that never falls silent, or an answer that never ends.
     static constexpr int kGiveUpMs = 3 * kAnswerWindowMs;
 
-    LineEngine(cComm& port, TickCounter& ticks = DefaultTickCounter(), QObject* parent = nullptr);
+    // Manual timers (tests) tick only when played.
+    LineEngine(cComm& port, TickCounter& ticks = DefaultTickCounter(),
+               UiTimer::Mode timerMode = UiTimer::Mode::Real, QObject* parent = nullptr);
     ~LineEngine() override;
 
     cComm& Port() const { return port_; }
@@ -78,6 +81,11 @@ public:
     // Start() and wait for it on a local event loop.
     LineAnswer Transact(const ModbusRequest& request);
     bool Busy() const { return static_cast<bool>(done_); }
+    // Start()'s timers: the wait for an owed answer, the answer window and
+    // the give-up time. Each is armed for one request only.
+    UiTimer& HoldTimer() { return hold_; }
+    UiTimer& AnswerTimer() { return window_; }
+    UiTimer& GiveUpTimer() { return giveUp_; }
 
 signals:
     // A frame went out, or was judged to be the answer ("发送"/"接收").
@@ -85,9 +93,11 @@ signals:
     void FrameTaken(const ByteArray& frame);
 
 private:
-    void SendNow(std::uint64_t id);
+    void SendNow();
     void Heard(bool final);
-    void WindowPassed(std::uint64_t id, bool givingUp);
+    void WindowPassed(bool givingUp);
+    // Starts `timer` for the request in hand.
+    void Arm(UiTimer& timer, int ms);
     void Finish(LineAnswer answer);
 
     cComm& port_;
@@ -106,4 +116,11 @@ private:
     std::uint64_t id_ = 0;
     ModbusRequest waiting_; // held before it goes out
     bool copyHeard_ = false;
+    UiTimer hold_;
+    UiTimer window_;
+    UiTimer giveUp_;
+    // The request each timer was armed for.
+    std::uint64_t holdFor_ = 0;
+    std::uint64_t windowFor_ = 0;
+    std::uint64_t giveUpFor_ = 0;
 };

@@ -69,6 +69,8 @@ public:
 
     std::int32_t DataLen() const { return dataLen_; }
     bool PortOpen() const { return portState_.open; }
+    // The port number last opened or tried.
+    std::int32_t Port() const { return portState_.port; }
     // The device behind COMn, for tooltips.
     QString DevicePath(int port) const;
     // Whether COMn's device is there now, without opening it.

@@ -1,0 +1,103 @@
+#include "ModuleLink.h"
+
+#include "AutoFind.h"
+#include "BaudRates.h"
+#include "LineEngine.h"
+#include "Poller.h"
+#include "PortMessages.h"
+#include "RequestCycle.h"
+#include "RequestQueue.h"
+#include "UiTimer.h"
+#include "WrittenValues.h"
+#include "cComm.h"
+
+namespace {
+
+constexpr int kReplyTimerMs = 300;
+
+} // namespace
+
+ModuleLink::ModuleLink(SerialLibrary& library, TickCounter& ticks, LinkTimers timers,
+                       RequestCycleView& view, AutoFindView& search, QObject* parent)
+    : QObject(parent), view_(view) {
+    timers.reply.SetEnabled(false);
+    timers.reply.SetInterval(kReplyTimerMs);
+    port_ = std::make_unique<cComm>(library);
+    engine_ = std::make_unique<LineEngine>(*port_, ticks);
+    // The cycle subscribes to Timer1 here, before auto-find's engine ever
+    // can: on a shared tick the window's handler must run first.
+    cycle_ = std::make_unique<RequestCycle>(*engine_, timers.reply, view);
+    cycle_->AllowMonitor = true;
+    port_->InitObject(&timers.silence);
+    status_ = std::make_unique<LinkStatus>();
+    queue_ = std::make_unique<RequestQueue>(*cycle_, timers.window);
+    poller_ = std::make_unique<Poller>(*queue_, timers.poll, ticks);
+    search_ = std::make_unique<AutoFind>(search, *port_, timers.reply);
+
+    connect(port_.get(), &cComm::OnPortGone, this, &ModuleLink::PortWentAway);
+    connect(cycle_.get(), &RequestCycle::WriteConfirmed, this, &ModuleLink::WriteConfirmed);
+    connect(queue_.get(), &RequestQueue::Sent, status_.get(), &LinkStatus::Sent);
+    connect(queue_.get(), &RequestQueue::Finished, status_.get(),
+            [this](const QueuedRequest&, const LinkOutcome& outcome) { status_->Record(outcome); });
+}
+
+ModuleLink::~ModuleLink() {
+    port_->CloseComm();
+    search_.reset();
+    poller_.reset();
+    queue_.reset();
+    cycle_.reset();
+    engine_.reset();
+    port_.reset();
+}
+
+bool ModuleLink::Open(int com, int rate, bool fresh) {
+    if (fresh) {
+        LineClosed();
+        status_->Opened();
+    }
+    // 43000 has no line setting: the port stays closed, silently.
+    port_->OpenComm(com, rate);
+    if (const QString why = port_->OpenFailureNotice(); !why.isEmpty())
+        view_.AppendMonitor(why);
+    engine_->LineOpened();
+    return port_->PortOpen();
+}
+
+void ModuleLink::Close() {
+    port_->CloseComm();
+    LineClosed();
+}
+
+void ModuleLink::LineClosed() {
+    poller_->Stop();
+    queue_->Clear();
+}
+
+void ModuleLink::Submit(RequestCode code, const ModbusRequest& request) {
+    queue_->Submit({code, request, false});
+}
+
+void ModuleLink::WriteConfirmed(const ModbusRequest& request) {
+    const std::optional<int> code = WrittenBaudCode(request.Frame());
+    const std::optional<int> rate = code ? ModuleBaud::RateOfCode(*code) : std::nullopt;
+    if (!rate || !port_->PortOpen())
+        return;
+    // The module now listens at the new rate only: follow it, or it is cut
+    // off. Continuous reading and the requests waiting go on at that rate.
+    const int com = port_->Port();
+    port_->CloseComm();
+    if (Open(com, *rate, false))
+        return emit RateFollowed(*rate, true, {});
+    LineClosed();
+    emit RateFollowed(*rate, false, port_->LastError());
+}
+
+void ModuleLink::PortWentAway() {
+    // A search meets this as a trial that failed, and goes on.
+    if (search_->Running())
+        return;
+    LineClosed();
+    status_->Record({LinkOutcome::Kind::PortLost});
+    emit PortGone();
+}
