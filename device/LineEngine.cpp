@@ -151,7 +151,9 @@ void LineEngine::SendNow() {
 }
 
 void LineEngine::Heard(bool final) {
-    if (!done_ || port_.DataLen() == 0)
+    // While a request waits out an owed answer, what comes is that answer's
+    // and is dropped as the request goes out.
+    if (!done_ || hold_.Enabled() || port_.DataLen() == 0)
         return;
     const Judgement judged = Judge(port_.Peek(), final);
     switch (judged.state) {
