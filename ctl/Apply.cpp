@@ -87,7 +87,7 @@ CtlSession::ApplyResult CtlSession::ApplyOnce(const std::vector<Setting>& settin
             return result;
         }
         // The module answers at its new rate from now on.
-        if (setting.rate != 0 && (result.exit = OpenLine(setting.rate)))
+        if (setting.rate != 0 && (result.exit = FollowRate(setting.rate)))
             return result;
     }
     for (const RequestCode code : kReadBack) {

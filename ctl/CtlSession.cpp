@@ -183,6 +183,27 @@ int CtlSession::OpenLine(int rate, bool quiet) {
     return ExitCode::kPortError;
 }
 
+int CtlSession::FollowRate(int newRate) {
+    const int oldRate = rate_;
+    switch (line_->FollowRate(port_, newRate, oldRate)) {
+    case LineEngine::RateFollow::AtNewRate:
+        rate_ = newRate;
+        return ExitCode::kSuccess;
+    case LineEngine::RateFollow::StillAtOldRate:
+        rate_ = oldRate;
+        out_.Message(
+            QStringLiteral("模块确认了波特率 %1, 但仍以波特率 %2 应答").arg(newRate).arg(oldRate));
+        return ExitCode::kRefusedOrMismatch;
+    case LineEngine::RateFollow::Silent:
+        rate_ = newRate;
+        out_.Message(QStringLiteral("通讯超时: 模块无应答 (%1)").arg(Where()));
+        return ExitCode::kNoAnswer;
+    case LineEngine::RateFollow::OpenFailed:
+        break;
+    }
+    return OpenLine(newRate); // tells why
+}
+
 LineAnswer CtlSession::Exchange(const ModbusRequest& request) {
     const LineAnswer answer = line_->Transact(request);
     if (options_.trace && !answer.frame.empty())
@@ -296,22 +317,11 @@ int CtlSession::Set(const QString& what, const QString& value) {
     if (const int exit = Write(setting->request, label))
         return exit;
 
-    // The module takes a new rate once its answer is out: it is asked
-    // again at the new rate, and at the old one when it does not answer.
     int exit = 0;
-    std::optional<std::vector<FieldUpdate>> readBack;
-    if (setting->rate != 0) {
-        if ((exit = OpenLine(setting->rate)))
-            return exit;
-        readBack = ReadRequestValues(setting->readCode, exit);
-        if (!readBack && exit == ExitCode::kNoAnswer) {
-            if ((exit = OpenLine(options_.baud)))
-                return exit;
-            readBack = ReadRequestValues(setting->readCode, exit);
-        }
-    } else {
-        readBack = ReadRequestValues(setting->readCode, exit);
-    }
+    if (setting->rate != 0 && (exit = FollowRate(setting->rate)))
+        return exit;
+    const std::optional<std::vector<FieldUpdate>> readBack =
+        ReadRequestValues(setting->readCode, exit);
     if (!readBack)
         return exit;
     const FieldUpdate& got = readBack->front();

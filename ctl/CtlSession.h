@@ -43,6 +43,9 @@ private:
     int Write(const ModbusRequest& request, const QString& label);
     // One request and its answer on the line engine, traced when asked.
     LineAnswer Exchange(const ModbusRequest& request);
+    // Follows the module to the rate it just confirmed (LineEngine::FollowRate);
+    // 0, or told and its exit status: refused when it still answers at the old one.
+    int FollowRate(int newRate);
     // False, told, when a new rate is one the port cannot follow the module to.
     bool PortCanFollow(const Setting& setting) const;
     // Tells why an exchange brought no answer and gives the exit status.

@@ -1,5 +1,6 @@
 #include "LineEngine.h"
 
+#include "RegisterMap.h"
 #include "SerialLibrary.h"
 #include "cComm.h"
 
@@ -213,4 +214,18 @@ LineAnswer LineEngine::Transact(const ModbusRequest& request) {
     if (!finished)
         loop.exec();
     return result;
+}
+
+LineEngine::RateFollow LineEngine::FollowRate(int com, int newRate, int oldRate) {
+    const ModbusRequest probe = FindReadRequest(RequestCode::ReadBaud)->request;
+    if (Open(com, newRate) != OpenResult::Opened)
+        return RateFollow::OpenFailed;
+    if (Transact(probe).outcome.kind == LinkOutcome::Kind::Normal)
+        return RateFollow::AtNewRate;
+    if (Open(com, oldRate) != OpenResult::Opened)
+        return RateFollow::OpenFailed;
+    if (Transact(probe).outcome.kind == LinkOutcome::Kind::Normal)
+        return RateFollow::StillAtOldRate;
+    Open(com, newRate);
+    return RateFollow::Silent;
 }

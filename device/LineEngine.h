@@ -80,6 +80,14 @@ public:
     void Start(const ModbusRequest& request, std::function<void(const LineAnswer&)> done);
     // Start() and wait for it on a local event loop.
     LineAnswer Transact(const ModbusRequest& request);
+
+    // Where the module answers after it confirmed a new rate: it takes the
+    // rate once its answer is out, so it is asked at the new rate, and at
+    // the old one when it does not answer there. A module that confirmed
+    // the rate but did not switch is StillAtOldRate. The line is left open
+    // at the rate it answered at (at the new one when it answered at none).
+    enum class RateFollow { AtNewRate, StillAtOldRate, Silent, OpenFailed };
+    RateFollow FollowRate(int com, int newRate, int oldRate);
     bool Busy() const { return static_cast<bool>(done_); }
     // Start()'s timers: the wait for an owed answer, the answer window and
     // the give-up time. Each is armed for one request only.

@@ -38,6 +38,9 @@ const std::vector<FaultWord>& FaultWords() {
         {"miss-write", "听到写帧 (06, 10) 但不执行也不应答; 读照常应答",
          "Hears write frames (06, 10) but neither carries them out nor answers; reads are "
          "answered as usual."},
+        {"keep-rate", "确认并保存新的波特率代码, 但线路仍以原来的波特率收发",
+         "Confirms a write of the baud rate register and keeps the new code, but its line "
+         "goes on at the old rate."},
         {"exception=N", "不执行任何请求, 一律以异常码 N (1 到 255) 应答",
          "Carries out no request and answers every one with exception code\n.I N\n(1 to 255)."},
         {"flood", "以线路速率不停地发随机字节, 不应答, 直到清除",

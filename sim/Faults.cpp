@@ -38,6 +38,8 @@ bool ApplyWord(const QString& word, FaultSet& faults) {
             faults.adapterEcho = true;
         else if (key == QLatin1String("miss-write"))
             faults.missWrite = true;
+        else if (key == QLatin1String("keep-rate"))
+            faults.keepRate = true;
         else if (key == QLatin1String("flood"))
             faults.flood = true;
         else if (key == QLatin1String("unplug"))
@@ -126,6 +128,8 @@ QString DescribeFaults(const FaultSet& f) {
         words << QStringLiteral("adapter-echo");
     if (f.missWrite)
         words << QStringLiteral("miss-write");
+    if (f.keepRate)
+        words << QStringLiteral("keep-rate");
     if (f.exceptionCode)
         words << QStringLiteral("exception=%1").arg(*f.exceptionCode);
     if (f.flood && f.floodBytesPerSecond)

@@ -18,7 +18,8 @@ struct FaultSet {
     bool echo = false;        // sends the request back instead of acting on it
     bool adapterEcho = false; // the line's adapter hands back all it hears, at any rate
     bool missWrite = false;   // hears writes (06, 10), neither acts on them nor answers
-    bool flood = false;       // random bytes at the line rate, no answers
+    bool keepRate = false; // confirms and stores a new baud code, but its line keeps the old rate
+    bool flood = false;    // random bytes at the line rate, no answers
     std::optional<int> floodBytesPerSecond; // flood at this pace instead, as a virtual line can
     bool unplug = false;                    // pty closed and link removed
     std::optional<int> splitGapMs;          // answer in two parts with this gap

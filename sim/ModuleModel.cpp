@@ -74,6 +74,8 @@ bool ModuleModel::IsAddressedToMe(std::uint8_t address) const {
 }
 
 int ModuleModel::LineRate() const {
+    if (heldRate_ > 0)
+        return heldRate_;
     return ModuleBaud::RateOfCode(state_.baudCode).value_or(9600);
 }
 

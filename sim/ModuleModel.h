@@ -54,6 +54,9 @@ public:
     std::optional<std::uint16_t> ReadRegister(std::uint16_t address);
 
     void SetBaudCode(int code);
+    // The line stays at `rate` whatever the baud register says (a module
+    // that stores a new code but does not switch); 0 follows the register.
+    void HoldLineRate(int rate) { heldRate_ = rate; }
     void SetOpenSensor(int channel, bool open); // channel 0 or 1
     // The module's clock, in milliseconds, for the slow drift.
     void SetClock(std::int64_t nowMs) { nowMs_ = nowMs; }
@@ -66,6 +69,7 @@ public:
     int LineRate() const;
 
 private:
+    int heldRate_ = 0;
     ModuleAnswer ReadHolding(const ByteArray& request);
     ModuleAnswer WriteSingle(const ByteArray& request);
     ModuleAnswer WriteMultiple(const ByteArray& request);

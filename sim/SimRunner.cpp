@@ -247,6 +247,7 @@ void SimRunner::Respond(const ByteArray& request, std::int64_t firstByteUs) {
         meaning += QStringLiteral(" [故障: %1]").arg(notes.join(QStringLiteral(", ")));
     log_.Frame(LogTag::Answer, wire, meaning);
     if (answer.baudCodeAfterReply) {
+        model_.HoldLineRate(faults_.keepRate ? model_.LineRate() : 0);
         model_.SetBaudCode(*answer.baudCodeAfterReply);
         parser_.SetLineRate(model_.LineRate());
         parser_.Reset();

@@ -64,6 +64,7 @@ private slots:
     void setRefusesWhatTheWindowRefuses_data();
     void setRefusesWhatTheWindowRefuses();
     void setBaudSaysWhereTheModuleAnswers();
+    void rateThatDidNotTakeIsToldAlikeBySetAndApply();
     void exitCodes();
     void noPermissionGivesTheDialoutHint();
     void portLostMidCommand();
@@ -224,6 +225,23 @@ void TestCtlE2E::setBaudSaysWhereTheModuleAnswers() {
         RunCtl({"--port", sim.LinkPath(), "--baud", "19200", "set", "baud", "9600"});
     QCOMPARE(back.exit, 0);
     QCOMPARE(back.out.value(1), "模块现在以波特率 9600 应答");
+}
+
+void TestCtlE2E::rateThatDidNotTakeIsToldAlikeBySetAndApply() {
+    // The module confirms the new rate and stores it, but goes on at 9600.
+    SimProcess sim(kModule + QStringList{"--fault", "keep-rate"});
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    const QString told = QStringLiteral("模块确认了波特率 19200, 但仍以波特率 9600 应答");
+    const CtlRun set = RunCtl({"--port", sim.LinkPath(), "set", "baud", "19200"});
+    QCOMPARE(set.exit, 1);
+    QCOMPARE(set.err, QStringList{told});
+    QTemporaryDir dir;
+    const CtlRun apply =
+        RunCtl({"--port", sim.LinkPath(), "apply", WriteProfile(dir, "[module]\nbaud=19200\n")});
+    QCOMPARE(apply.exit, 1);
+    QCOMPARE(apply.err, QStringList{told});
+    // Still reached at the old rate.
+    QCOMPARE(RunCtl({"--port", sim.LinkPath(), "read", "baud"}).out, QStringList{"波特率: 19200"});
 }
 
 void TestCtlE2E::exitCodes() {
