@@ -14,8 +14,8 @@ const ModbusRequest kProbe = ModbusRequest::Read(0x0000, 5);
 
 } // namespace
 
-AutoFind::AutoFind(AutoFindView& view, cComm& oComm, UiTimer& Timer1, QObject* parent)
-    : QObject(parent), view_(view), oComm_(oComm), Timer1_(Timer1) {}
+AutoFind::AutoFind(cComm& oComm, UiTimer& Timer1, QObject* parent)
+    : QObject(parent), oComm_(oComm), Timer1_(Timer1) {}
 
 AutoFind::~AutoFind() = default;
 
@@ -24,10 +24,8 @@ bool AutoFind::Running() const {
 }
 
 void AutoFind::Command1_Click() {
-    view_.BlankFieldsForSearch();
     const ByteArray probe = kProbe.Frame();
-    view_.SetAutoFindEnabled(false);
-    view_.SetPendingCmd(RequestCode::AutoDetect);
+    emit Began();
 
     ReleaseEngine();
     // Parented to us so that an engine released inside its own event is
@@ -44,12 +42,12 @@ void AutoFind::Command1_Click() {
 
 void AutoFind::oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate) {
     heardNoise_ = false;
-    view_.AppendMonitor(
+    emit Progress(
         QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(CurCommPort).arg(CurBaudrate));
 }
 
 void AutoFind::oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK) {
-    view_.AppendMonitor(
+    emit Progress(
         QStringLiteral("完成检测: COM-%1, 波特率 = %2, %3")
             .arg(CurCommPort)
             .arg(CurBaudrate)
@@ -57,26 +55,25 @@ void AutoFind::oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate,
     // A port held by another program, or a rate its driver refuses, is named.
     if (!isOK) {
         if (const QString why = oComm_.OpenFailureNotice(); !why.isEmpty())
-            view_.AppendMonitor(why);
+            emit Progress(why);
     }
     heardNoise_ = false;
 }
 
 void AutoFind::oAC_RecvData(ByteArray& outData, bool& isContinue) {
-    view_.AppendMonitor(QStringLiteral("收到: \r\n    ") + oAC->GetHEXString(outData));
+    emit Progress(QStringLiteral("收到: \r\n    ") + oAC->GetHEXString(outData));
     // Noise, an echo of the probe or half a frame is not the module.
     isContinue = !oAC->CheckCRC(outData, static_cast<int>(outData.size()));
     heardNoise_ = isContinue;
     if (isContinue)
         return;
-    view_.SelectPortByName(QStringLiteral("COM%1").arg(oAC->ComPort()));
-    view_.SelectBaudrate(oAC->Baudrate());
+    emit Found(QStringLiteral("COM%1").arg(oAC->ComPort()), oAC->Baudrate());
 }
 
 void AutoFind::oAC_AllOK() {
-    view_.AppendMonitor(QStringLiteral("检测完成!"));
+    emit Progress(QStringLiteral("检测完成!"));
     ReleaseEngine();
-    view_.SetAutoFindEnabled(true);
+    emit Ended();
 }
 
 void AutoFind::ReleaseEngine() {
@@ -89,4 +86,23 @@ void AutoFind::ReleaseEngine() {
     disconnect(&Timer1_, nullptr, oAC.get(), nullptr);
     disconnect(oAC.get(), nullptr, this, nullptr);
     oAC.release()->deleteLater();
+}
+
+void Bind(AutoFind& search, AutoFindView& view) {
+    // The click's first steps: the fields blanked, the button off, and the
+    // window's reply path silenced while the engine owns port and timer.
+    QObject::connect(&search, &AutoFind::Began, &search, [&view] {
+        view.BlankFieldsForSearch();
+        view.SetAutoFindEnabled(false);
+        view.SetPendingCmd(RequestCode::AutoDetect);
+    });
+    QObject::connect(&search, &AutoFind::Progress, &search,
+                     [&view](const QString& line) { view.AppendMonitor(line); });
+    QObject::connect(&search, &AutoFind::Found, &search,
+                     [&view](const QString& port, std::int32_t rate) {
+                         view.SelectPortByName(port);
+                         view.SelectBaudrate(rate);
+                     });
+    QObject::connect(&search, &AutoFind::Ended, &search,
+                     [&view] { view.SetAutoFindEnabled(true); });
 }

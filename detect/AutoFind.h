@@ -11,19 +11,31 @@ class cAutoComm;
 class cComm;
 class UiTimer;
 
-// The main window's auto-find: the click of its button and its handlers of
-// the detection engine's events. It lends the engine the window's port
-// object and reply timer and releases the engine when the search ends.
+// Auto-find: the click of its button and its handlers of the detection
+// engine's events. It lends the engine the port object and reply timer it
+// is given and releases the engine when the search ends. What it finds and
+// the progress lines it reports as signals; the window binds them to its
+// controls (Bind), qx57ctl to its terminal.
 class AutoFind : public QObject {
     Q_OBJECT
 public:
-    AutoFind(AutoFindView& view, cComm& oComm, UiTimer& Timer1, QObject* parent = nullptr);
+    AutoFind(cComm& oComm, UiTimer& Timer1, QObject* parent = nullptr);
     ~AutoFind() override;
 
     // The click of the auto-find button (Command1).
     void Command1_Click();
     // True while an engine is held, i.e. a search runs.
     bool Running() const;
+
+signals:
+    // A search begins: the port and reply timer are the engine's now.
+    void Began();
+    // One progress line for the monitor ("开始检测: COM-1, 波特率 = 300").
+    void Progress(const QString& line);
+    // A module answered on COMn ("COM2") at this rate.
+    void Found(const QString& portName, std::int32_t baudrate);
+    // The search is over; the port is left closed.
+    void Ended();
 
 private:
     void oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate);
@@ -33,10 +45,12 @@ private:
     // Lets go of the engine; safe inside the engine's own event.
     void ReleaseEngine();
 
-    AutoFindView& view_;
     cComm& oComm_;
     UiTimer& Timer1_;
     std::unique_ptr<cAutoComm> oAC;
     // The current trial heard only noise: not a working line.
     bool heardNoise_ = false;
 };
+
+// The window's side of auto-find: its signals to the window's controls.
+void Bind(AutoFind& search, AutoFindView& view);

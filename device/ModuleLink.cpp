@@ -32,7 +32,8 @@ ModuleLink::ModuleLink(SerialLibrary& library, TickCounter& ticks, LinkTimers ti
     status_ = std::make_unique<LinkStatus>();
     queue_ = std::make_unique<RequestQueue>(*cycle_, timers.window);
     poller_ = std::make_unique<Poller>(*queue_, timers.poll, ticks);
-    search_ = std::make_unique<AutoFind>(search, *port_, timers.reply);
+    search_ = std::make_unique<AutoFind>(*port_, timers.reply);
+    Bind(*search_, search);
 
     connect(port_.get(), &cComm::OnPortGone, this, &ModuleLink::PortWentAway);
     connect(cycle_.get(), &RequestCycle::WriteConfirmed, this, &ModuleLink::WriteConfirmed);

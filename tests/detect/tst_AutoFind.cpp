@@ -38,7 +38,9 @@ public:
 struct Window {
     DetectRig rig;
     RecordingView view;
-    AutoFind autoFind{view, rig.comm, rig.Timer1};
+    AutoFind autoFind{rig.comm, rig.Timer1};
+
+    Window() { Bind(autoFind, view); }
 };
 
 QString Received(const QByteArray& bytes) {
