@@ -401,16 +401,26 @@ bool frmMain::OpenChosenPort(bool fresh) {
     return open;
 }
 
-void frmMain::link_RateFollowed(int rate, bool ok, const QString& reason) {
-    SelectBaudrate(rate);
+void frmMain::link_RateFollowed(int how, int newRate, int oldRate, const QString& reason) {
+    using Follow = LineEngine::RateFollow;
+    const auto follow = static_cast<Follow>(how);
+    if (follow != Follow::StillAtOldRate)
+        SelectBaudrate(newRate);
     SetButtonState();
     const QString unsaved =
         PortSettings::StorePositions(ComboPort->currentIndex(), Combt->currentIndex());
     if (!unsaved.isEmpty())
         AppendMonitor(QStringLiteral("无法保存串口设置: ") + unsaved);
-    if (ok)
-        return AppendMonitor(QStringLiteral("已按新波特率 %1 重新打开串口").arg(rate));
-    AppendMonitor(QStringLiteral("无法按新波特率 %1 重新打开串口").arg(rate) +
+    switch (follow) {
+    case Follow::AtNewRate:
+    case Follow::Silent:
+        return AppendMonitor(QStringLiteral("已按新波特率 %1 重新打开串口").arg(newRate));
+    case Follow::StillAtOldRate:
+        return AppendMonitor(RateNotTakenMessage(newRate, oldRate));
+    case Follow::OpenFailed:
+        break;
+    }
+    AppendMonitor(QStringLiteral("无法按新波特率 %1 重新打开串口").arg(newRate) +
                   (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
 }
 

@@ -110,7 +110,7 @@ private:
     // that fits a round trip at the line rate, and says so.
     void StartPolling();
     // The module confirmed a new baud rate and the port followed it, or not.
-    void link_RateFollowed(int rate, bool ok, const QString& reason);
+    void link_RateFollowed(int how, int newRate, int oldRate, const QString& reason);
     void cmdClosePort_Click();
     // The port's device went away: the port object has closed it.
     void oComm_OnPortGone();

@@ -191,8 +191,7 @@ int CtlSession::FollowRate(int newRate) {
         return ExitCode::kSuccess;
     case LineEngine::RateFollow::StillAtOldRate:
         rate_ = oldRate;
-        out_.Message(
-            QStringLiteral("模块确认了波特率 %1, 但仍以波特率 %2 应答").arg(newRate).arg(oldRate));
+        out_.Message(RateNotTakenMessage(newRate, oldRate));
         return ExitCode::kRefusedOrMismatch;
     case LineEngine::RateFollow::Silent:
         rate_ = newRate;

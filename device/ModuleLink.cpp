@@ -85,13 +85,17 @@ void ModuleLink::WriteConfirmed(const ModbusRequest& request) {
     if (!rate || !port_->PortOpen())
         return;
     // The module now listens at the new rate only: follow it, or it is cut
-    // off. Continuous reading and the requests waiting go on at that rate.
-    const int com = port_->Port();
-    port_->CloseComm();
-    if (Open(com, *rate, false))
-        return emit RateFollowed(*rate, true, {});
-    LineClosed();
-    emit RateFollowed(*rate, false, port_->LastError());
+    // off. Continuous reading and the requests waiting go on at the rate it
+    // answers at; meanwhile nothing else goes out.
+    const int oldRate = port_->LineRate();
+    queue_->Pause();
+    const LineEngine::RateFollow how = engine_->FollowRate(port_->Port(), *rate, oldRate);
+    const QString reason =
+        how == LineEngine::RateFollow::OpenFailed ? port_->LastError() : QString();
+    if (how == LineEngine::RateFollow::OpenFailed)
+        LineClosed();
+    queue_->Resume();
+    emit RateFollowed(static_cast<int>(how), *rate, oldRate, reason);
 }
 
 void ModuleLink::PortWentAway() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineEngine.h"
 #include "LinkStatus.h"
 #include "ModbusRequest.h"
 #include "RegisterMap.h"
@@ -10,7 +11,6 @@
 
 class AutoFind;
 class AutoFindView;
-class LineEngine;
 class Poller;
 class RequestCycle;
 class RequestCycleView;
@@ -64,9 +64,10 @@ public:
 signals:
     // The device went away; the port is closed and the status says so.
     void PortGone();
-    // The module confirmed a new rate and the port follows it: reopened at
-    // `rate` (ok), or it could not be (`reason`).
-    void RateFollowed(int rate, bool ok, const QString& reason);
+    // The module confirmed `newRate`; where it answers now (LineEngine::
+    // FollowRate): the port is open at the new rate (AtNewRate, Silent), at
+    // the old one (StillAtOldRate), or closed (OpenFailed, `reason`).
+    void RateFollowed(int how, int newRate, int oldRate, const QString& reason);
 
 private:
     void WriteConfirmed(const ModbusRequest& request);

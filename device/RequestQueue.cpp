@@ -37,7 +37,7 @@ bool RequestQueue::Waits(const QueuedRequest& request) const {
 void RequestQueue::Submit(const QueuedRequest& request) {
     if (Waits(request))
         return;
-    if (!onLine_) {
+    if (!onLine_ && !paused_) {
         SendNow(request);
         return;
     }
@@ -92,8 +92,20 @@ bool RequestQueue::SendNow(const QueuedRequest& request, bool heldAlready) {
     return true;
 }
 
+void RequestQueue::Pause() {
+    paused_ = true;
+    window_.SetEnabled(false);
+}
+
+void RequestQueue::Resume() {
+    paused_ = false;
+    if (onLine_)
+        window_.SetEnabled(true);
+    SendNext();
+}
+
 void RequestQueue::SendNext() {
-    while (!onLine_ && !waiting_.empty()) {
+    while (!paused_ && !onLine_ && !waiting_.empty()) {
         const QueuedRequest next = waiting_.front();
         waiting_.pop_front();
         SendNow(next);

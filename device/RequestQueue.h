@@ -38,6 +38,10 @@ public:
     // Drops what waits and forgets the request on the line: the port
     // closed or was lost, or a search takes it.
     void Clear();
+    // Nothing new goes out while paused, and the request on the line is not
+    // timed out: the line is busy with something else (following a rate).
+    void Pause();
+    void Resume();
 
     // An answer is owed and its window has not passed.
     bool Busy() const { return onLine_.has_value(); }
@@ -72,6 +76,7 @@ private:
     bool copyHeard_ = false;
     // The request on the line waits for an earlier one's late answer.
     bool held_ = false;
+    bool paused_ = false;
     // Times the window was stretched for a reply still arriving.
     int stretched_ = 0;
 };

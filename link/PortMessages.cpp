@@ -18,3 +18,7 @@ QString PortBusyMessage(const QString& device, qint64 pid) {
 QString RateRefusedMessage(const QString& device, int rate, const QString& reason) {
     return QStringLiteral("串口 %1 不支持波特率 %2: %3").arg(device).arg(rate).arg(reason);
 }
+
+QString RateNotTakenMessage(int newRate, int oldRate) {
+    return QStringLiteral("模块确认了波特率 %1, 但仍以波特率 %2 应答").arg(newRate).arg(oldRate);
+}

@@ -12,3 +12,5 @@ QString PortLostMessage(const QString& reason);
 QString PortBusyMessage(const QString& device, qint64 pid);
 // The driver would not set the rate; `reason` as the system gave it.
 QString RateRefusedMessage(const QString& device, int rate, const QString& reason);
+// The module confirmed a new rate but goes on answering at the old one.
+QString RateNotTakenMessage(int newRate, int oldRate);

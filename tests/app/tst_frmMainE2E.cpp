@@ -1,6 +1,7 @@
 // End to end: the real window on the real serial layer against the virtual
 // module, every device button used as a technician would, values read back.
 #include "MessageRecorder.h"
+#include "PortMessages.h"
 #include "QtSerialLibrary.h"
 #include "SimProcess.h"
 #include "TickCounter.h"
@@ -139,6 +140,20 @@ private slots:
         QVERIFY(Exchange("Command21"));
         QVERIFY(Exchange("Command20"));
         QCOMPARE(Text("fhGPRSaddr"), QStringLiteral("7"));
+    }
+
+    // A module that confirms a new rate but goes on at the old one is told
+    // as qx57ctl tells it, and the port stays where the module answers.
+    void rateThatDidNotTakeLeavesThePortAtTheOldRate() {
+        QVERIFY2(sim->SetFaults("keep-rate"), qPrintable(sim->ErrorString()));
+        Choose("bt", "19200");
+        QVERIFY(Exchange("Command6"));
+        const QStringList lines = Get<QPlainTextEdit>("txtMonitor")->toPlainText().split(u'\n');
+        QCOMPARE(lines.at(lines.size() - 2), RateNotTakenMessage(19200, 9600));
+        QVERIFY(window->oComm()->PortOpen());
+        QCOMPARE(Shown("Combt"), QStringLiteral("9600"));
+        QVERIFY2(sim->SetFaults(""), qPrintable(sim->ErrorString()));
+        QVERIFY(Exchange("Command25"));
     }
 
     // Last: the module moves to the new rate once it has answered, and the
