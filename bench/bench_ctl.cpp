@@ -16,13 +16,24 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
 constexpr int kBaud = 9600;
 
-// Milliseconds from start to exit; -1 when the program failed.
-double TimeRun(const QString& program, const QStringList& args) {
+// User and system CPU of the children waited for so far, in milliseconds.
+double ChildrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Milliseconds from start to exit; -1 when the program failed. `cpuMs`
+// gets the CPU time it took.
+double TimeRun(const QString& program, const QStringList& args, double& cpuMs) {
+    const double cpuBefore = ChildrenCpuMs();
     QProcess process;
     QElapsedTimer clock;
     clock.start();
@@ -34,7 +45,9 @@ double TimeRun(const QString& program, const QStringList& args) {
                      process.readAllStandardError().constData());
         return -1;
     }
-    return bench::MsSince(clock);
+    const double wall = bench::MsSince(clock);
+    cpuMs = ChildrenCpuMs() - cpuBefore;
+    return wall;
 }
 
 } // namespace
@@ -59,27 +72,32 @@ int main(int argc, char* argv[]) {
                                  "-d", "8",   "-s", "1",  "-P", "none",
                                  "-t", "4",   "-0", "-r", "40", "-c",
                                  "2",  "-1",  link};
-    std::vector<double> ctl;
-    std::vector<double> generic;
+    std::vector<double> ctl, ctlCpu;
+    std::vector<double> generic, genericCpu;
     for (int i = 0; i < runs; ++i) {
-        const double a = TimeRun(QStringLiteral(QX57CTL_BINARY), ctlArgs);
+        double cpu = 0;
+        const double a = TimeRun(QStringLiteral(QX57CTL_BINARY), ctlArgs, cpu);
         if (a < 0)
             return 1;
         ctl.push_back(a);
+        ctlCpu.push_back(cpu);
         if (mbpoll.isEmpty())
             continue;
-        const double b = TimeRun(mbpoll, mbpollArgs);
+        const double b = TimeRun(mbpoll, mbpollArgs, cpu);
         if (b < 0)
             return 1;
         generic.push_back(b);
+        genericCpu.push_back(cpu);
     }
     // The floor: request (8 bytes) and answer (9 bytes) on the wire.
     const double wire = bench::LineTimeMs(17, kBaud);
-    std::printf("qx57ctl read temps: median %.1f ms, p95 %.1f ms (%d runs)\n", bench::Median(ctl),
-                bench::Percentile(ctl, 95), runs);
+    std::printf("qx57ctl read temps: median %.1f ms, p95 %.1f ms, CPU median %.1f ms (%d runs)\n",
+                bench::Median(ctl), bench::Percentile(ctl, 95), bench::Median(ctlCpu), runs);
     if (!generic.empty())
-        std::printf("mbpoll -1, same registers: median %.1f ms, p95 %.1f ms\n",
-                    bench::Median(generic), bench::Percentile(generic, 95));
+        std::printf("mbpoll -1, same registers: median %.1f ms, p95 %.1f ms, CPU median %.1f ms; "
+                    "qx57ctl/mbpoll %.2f\n",
+                    bench::Median(generic), bench::Percentile(generic, 95),
+                    bench::Median(genericCpu), bench::Median(ctl) / bench::Median(generic));
     bench::Result(QStringLiteral("qx57ctl read temps, start to exit, median of %1").arg(runs),
                   bench::Ms(bench::Median(ctl)),
                   generic.empty()

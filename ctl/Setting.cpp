@@ -16,10 +16,6 @@ RequestCode SingleRead(Field field) {
     return RequestCode::Write;
 }
 
-int Channel(Field field) {
-    return field == Field::Ch2Offset || field == Field::Ch2Type ? 2 : 1;
-}
-
 std::optional<Setting> Refused(QString& refusal, const QString& why) {
     refusal = why;
     return std::nullopt;
@@ -41,7 +37,7 @@ std::optional<Setting> MakeSetting(const QString& what, const QString& value, QS
         const auto tenths = EncodeOffset(value);
         if (!tenths)
             return Refused(refusal, kInvalidNumberText);
-        setting.request = WriteOffsetRequest(Channel(facts->field), *tenths);
+        setting.request = ModbusRequest::WriteOne(facts->reg, *tenths);
         setting.expected = static_cast<std::int16_t>(*tenths);
         return setting;
     }
@@ -51,7 +47,7 @@ std::optional<Setting> MakeSetting(const QString& what, const QString& value, QS
             letter.size() == 1 ? ThermocoupleType::CodeOfLetter(letter[0]) : std::nullopt;
         if (!code)
             return Refused(refusal, kNothingChosenText);
-        setting.request = WriteTypeRequest(Channel(facts->field), *code);
+        setting.request = ModbusRequest::WriteOne(facts->reg, static_cast<std::uint16_t>(*code));
         setting.expected = *code;
         return setting;
     }
@@ -59,7 +55,7 @@ std::optional<Setting> MakeSetting(const QString& what, const QString& value, QS
         const auto address = EncodeStation(value);
         if (!address)
             return Refused(refusal, kInvalidNumberText);
-        setting.request = WriteStationRequest(*address);
+        setting.request = ModbusRequest::WriteOne(facts->reg, *address);
         setting.expected = *address;
         return setting;
     }
@@ -72,7 +68,7 @@ std::optional<Setting> MakeSetting(const QString& what, const QString& value, QS
         // The window's rate list never sends 43000: it falls back to 9600.
         if (GuardBaudPosition(*code) != *code)
             return Refused(refusal, kNo43000Text);
-        setting.request = WriteBaudRequest(*code);
+        setting.request = ModbusRequest::WriteOne(facts->reg, static_cast<std::uint16_t>(*code));
         setting.expected = *code;
         setting.rate = rate;
         return setting;

@@ -1,3 +1,8 @@
+# The body of a FILTER program: ManPageFill.h.
+add_library(qx57_manpagefill STATIC ${CMAKE_CURRENT_LIST_DIR}/ManPageFill.cpp)
+target_include_directories(qx57_manpagefill PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(qx57_manpagefill PUBLIC Qt6::Core)
+
 # qx57_add_manpage(PAGE [FILTER TARGET]) installs the manual page PAGE (a
 # source such as qx57.1 in the calling folder, with @PROJECT_VERSION@ and
 # @QX57_RELEASE_DATE@ in its header) gzip'd, as Debian ships them. A FILTER

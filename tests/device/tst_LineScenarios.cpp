@@ -3,10 +3,10 @@
 // window's (silence, reply timer and reply window, through the module
 // link) and qx57ctl's (at the first whole checked frame). Both front ends
 // must give the same outcome for the same bytes.
-#include "AutoFindView.h"
 #include "FakeSerialLibrary.h"
 #include "LineEngine.h"
 #include "ModuleLink.h"
+#include "NoSearchView.h"
 #include "RequestCycle.h"
 #include "RequestQueue.h"
 #include "TestBytes.h"
@@ -122,18 +122,6 @@ struct Line {
                 });
         };
     }
-};
-
-struct NoSearchView : RequestCycleView, AutoFindView {
-    void AppendMonitor(const QString&) override {}
-    void BlankFields(const std::vector<Field>&) override {}
-    void ApplyFieldUpdates(const std::vector<FieldUpdate>&) override {}
-    void ShowMessage(const QString&) override {}
-    void BlankFieldsForSearch() override {}
-    void SetAutoFindEnabled(bool) override {}
-    void SetPendingCmd(RequestCode) override {}
-    void SelectPortByName(const QString&) override {}
-    void SelectBaudrate(std::int32_t) override {}
 };
 
 // The window's way: the module link's queue, reply timer and reply window.
