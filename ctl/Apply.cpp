@@ -13,8 +13,13 @@
 namespace {
 
 // Every value a profile can name, read back after the writes.
-const RequestCode kReadBack[] = {RequestCode::ReadBothTypes, RequestCode::ReadBothOffsets,
-                                 RequestCode::ReadStation, RequestCode::ReadBaud};
+const std::vector<RequestCode>& ReadBack() {
+    static const std::vector<RequestCode> reads =
+        ReadsCovering({RequestCode::ReadBothTypes, RequestCode::ReadBothOffsets,
+                       RequestCode::ReadStation, RequestCode::ReadBaud},
+                      true);
+    return reads;
+}
 
 // How often --each asks whether a module is on the line.
 constexpr int kBenchProbeMs = 300;
@@ -90,7 +95,7 @@ CtlSession::ApplyResult CtlSession::ApplyOnce(const std::vector<Setting>& settin
         if (setting.rate != 0 && (result.exit = FollowRate(setting.rate)))
             return result;
     }
-    for (const RequestCode code : kReadBack) {
+    for (const RequestCode code : ReadBack()) {
         int exit = 0;
         const auto read = ReadRequestValues(code, exit);
         if (!read) {

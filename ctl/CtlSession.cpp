@@ -32,8 +32,9 @@ const std::vector<ReadChoice>& ReadChoices() {
         {"station", {ReadStation}},
         {"baud", {ReadBaud}},
         // Everything the window can read, each register once.
-        {"all",
-         {ReadBothTemps, ReadModuleTemp, ReadBothOffsets, ReadBothTypes, ReadStation, ReadBaud}},
+        {"all", ReadsCovering({ReadBothTemps, ReadModuleTemp, ReadBothOffsets, ReadBothTypes,
+                               ReadStation, ReadBaud},
+                              false)},
     };
     return choices;
 }

@@ -16,12 +16,27 @@ RequestCode SingleRead(Field field) {
     return RequestCode::Write;
 }
 
+bool Reads(const std::vector<RequestCode>& reads, Field field) {
+    for (const RequestCode code : reads)
+        for (const FieldSlot& slot : FindReadRequest(code)->fills)
+            if (slot.field == field)
+                return true;
+    return false;
+}
+
 std::optional<Setting> Refused(QString& refusal, const QString& why) {
     refusal = why;
     return std::nullopt;
 }
 
 } // namespace
+
+std::vector<RequestCode> ReadsCovering(std::vector<RequestCode> base, bool writableOnly) {
+    for (const FieldFacts& facts : FieldTable())
+        if ((facts.writable || !writableOnly) && !Reads(base, facts.field))
+            base.push_back(SingleRead(facts.field));
+    return base;
+}
 
 std::optional<Setting> MakeSetting(const QString& what, const QString& value, QString& refusal) {
     refusal.clear();

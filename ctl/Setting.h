@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 // One value to write, as the window's "设置" buttons build it, and how to
 // tell whether it took.
@@ -19,6 +20,10 @@ struct Setting {
 
     QString ExpectedText() const { return FieldText({field, expected}); }
 };
+
+// `base`, then the read of each field of the table that `base` leaves out
+// (only the writable ones when `writableOnly`): every field is read once.
+std::vector<RequestCode> ReadsCovering(std::vector<RequestCode> base, bool writableOnly);
 
 // The setting for WHAT (a writable field's qx57ctl name) and VALUE, or
 // nullopt with the window's refusal in `refusal` ("请输入有效数值!",
