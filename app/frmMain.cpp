@@ -6,6 +6,7 @@
 #include "Fonts.h"
 #include "KeyboardAccess.h"
 #include "LinkStatusFrame.h"
+#include "LiveText.h"
 #include "MessageBox.h"
 #include "Place.h"
 #include "PortList.h"
@@ -291,7 +292,7 @@ void frmMain::ShowChosenPath() {
     // The closed list shows the chosen adapter's device too. Filling the list
     // selects its first entry before that entry has its path, so this runs
     // again once the list is complete.
-    ComboPort->setToolTip(ComboPort->currentData(Qt::ToolTipRole).toString());
+    SetLiveToolTip(*ComboPort, ComboPort->currentData(Qt::ToolTipRole).toString());
 }
 
 void frmMain::ShowPorts(const std::vector<std::int32_t>& ports, std::int32_t count) {
