@@ -457,8 +457,11 @@ void frmMain::oComm_OnPortGone() {
     // A search meets this as a trial that failed, and goes on.
     if (autoFind_ && autoFind_->Running())
         return;
-    LineClosed();
-    status_->Record({LinkOutcome::Kind::PortLost});
+    poller_->Stop();
+    // The request on the line, if any, ends as lost and is counted; the
+    // counters always add up to the requests sent.
+    if (!queue_->LineLost())
+        status_->LineLost();
     AppendMonitor(PortLostMessage(oComm_->LastError()));
 }
 
