@@ -299,7 +299,8 @@ void frmMain::ShowPorts(const std::vector<std::int32_t>& ports, std::int32_t cou
     ComboPort->clear();
     for (std::int32_t i = 0; i < count; ++i) {
         ComboPort->addItem(QStringLiteral("COM%1").arg(ports[i]), ports[i]);
-        ComboPort->setItemData(i, oComm_->DevicePath(ports[i]), Qt::ToolTipRole);
+        // Two alike adapters told apart: device, by-id name, maker, model, serial.
+        ComboPort->setItemData(i, PortFactsText(oComm_->Facts(ports[i])), Qt::ToolTipRole);
     }
 }
 
