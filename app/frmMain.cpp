@@ -7,6 +7,7 @@
 #include "KeyboardAccess.h"
 #include "LineEngine.h"
 #include "LinkStatusFrame.h"
+#include "LiveText.h"
 #include "MessageBox.h"
 #include "ModuleLink.h"
 #include "Place.h"
@@ -281,14 +282,15 @@ void frmMain::ShowChosenPath() {
     // The closed list shows the chosen adapter's device too. Filling the list
     // selects its first entry before that entry has its path, so this runs
     // again once the list is complete.
-    ComboPort->setToolTip(ComboPort->currentData(Qt::ToolTipRole).toString());
+    SetLiveToolTip(*ComboPort, ComboPort->currentData(Qt::ToolTipRole).toString());
 }
 
 void frmMain::ShowPorts(const std::vector<std::int32_t>& ports, std::int32_t count) {
     ComboPort->clear();
     for (std::int32_t i = 0; i < count; ++i) {
         ComboPort->addItem(QStringLiteral("COM%1").arg(ports[i]), ports[i]);
-        ComboPort->setItemData(i, link_->Port().DevicePath(ports[i]), Qt::ToolTipRole);
+        // Two alike adapters told apart: device, by-id name, maker, model, serial.
+        ComboPort->setItemData(i, PortFactsText(link_->Port().Facts(ports[i])), Qt::ToolTipRole);
     }
 }
 

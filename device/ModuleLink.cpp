@@ -102,7 +102,10 @@ void ModuleLink::PortWentAway() {
     // A search meets this as a trial that failed, and goes on.
     if (search_->Running())
         return;
-    LineClosed();
-    status_->Record({LinkOutcome::Kind::PortLost});
+    poller_->Stop();
+    // The request on the line, if any, ends as lost and is counted; the
+    // counters always add up to the requests sent.
+    if (!queue_->LineLost())
+        status_->LineLost();
     emit PortGone();
 }

@@ -62,6 +62,16 @@ void RequestQueue::Clear() {
     window_.SetEnabled(false);
 }
 
+bool RequestQueue::LineLost() {
+    // A request held back has not gone out: it ends with nothing on the line.
+    const bool onLine = onLine_.has_value() && !held_;
+    waiting_.clear();
+    if (onLine)
+        Finish({LinkOutcome::Kind::PortLost});
+    Clear();
+    return onLine;
+}
+
 bool RequestQueue::SendNow(const QueuedRequest& request, bool heldAlready) {
     if (const int hold = cycle_.Engine().HoldMs(request.request); hold > 0 && !heldAlready) {
         onLine_ = request;

@@ -42,6 +42,9 @@ public:
     // timed out: the line is busy with something else (following a rate).
     void Pause();
     void Resume();
+    // The port went away: the request on the line ends as lost (Finished),
+    // nothing waiting goes out. False when no request was on the line.
+    bool LineLost();
 
     // An answer is owed and its window has not passed.
     bool Busy() const { return onLine_.has_value(); }

@@ -247,6 +247,10 @@ bool cComm::DevicePresent(int port) const {
     return library_.DevicePresent(port);
 }
 
+PortFacts cComm::Facts(int port) const {
+    return library_.Facts(port);
+}
+
 QString cComm::LastError() const {
     return library_.LastErrorText(portState_.port);
 }

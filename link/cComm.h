@@ -2,6 +2,7 @@
 
 #include "ByteArray.h"
 #include "EchoMemory.h"
+#include "PortFacts.h"
 #include "PortMap.h"
 
 #include <QObject>
@@ -75,6 +76,8 @@ public:
     QString DevicePath(int port) const;
     // Whether COMn's device is there now, without opening it.
     bool DevicePresent(int port) const;
+    // What the system knows of COMn's adapter, for telling adapters apart.
+    PortFacts Facts(int port) const;
     // The serial layer's reason for the last failure on the current port.
     QString LastError() const;
     // The monitor line that names the holder of a busy port.

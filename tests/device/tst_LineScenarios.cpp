@@ -133,11 +133,10 @@ QList<LinkOutcome> UnderTheWindow(const Scenario& scenario) {
     ModuleLink link(line.lib, line.ticks, {silence, reply, window, poll}, view, view);
     for (UiTimer* timer : {&reply, &silence, &window})
         line.ticks.Play(*timer);
+    // Every request ends through the queue, the one the port took with it too.
     QList<LinkOutcome> outcomes;
     QObject::connect(&link.Queue(), &RequestQueue::Finished,
                      [&](const QueuedRequest&, const LinkOutcome& o) { outcomes << o; });
-    QObject::connect(&link, &ModuleLink::PortGone,
-                     [&] { outcomes << LinkOutcome(Kind::PortLost); });
     if (!link.Open(1, 9600))
         return {};
     if (scenario.lateAnswerOwed)
