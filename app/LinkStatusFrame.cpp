@@ -2,6 +2,7 @@
 
 #include "Fonts.h"
 #include "LinkStatus.h"
+#include "LiveText.h"
 #include "Place.h"
 #include "Poller.h"
 #include "Twips.h"
@@ -42,8 +43,8 @@ LinkStatusFrame::LinkStatusFrame(QWidget* parent) : QGroupBox(parent) {
 }
 
 void LinkStatusFrame::Show(const LinkStatus& status) {
-    lblLinkStatus->setText(QStringLiteral("状态: ") + status.Text());
-    lblCounters->setText(status.CountersText());
+    ShowLiveText(*lblLinkStatus, QStringLiteral("状态: ") + status.Text());
+    ShowLiveText(*lblCounters, status.CountersText());
 }
 
 int LinkStatusFrame::IntervalS() const {

@@ -1,10 +1,10 @@
 #include "TrendRecordingControls.h"
 
 #include "Fonts.h"
+#include "LiveText.h"
 #include "MessageBox.h"
 #include "TrendRecorder.h"
 
-#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -71,7 +71,7 @@ void TrendRecordingControls::Refresh() {
     switch (recorder_.CurrentState()) {
     case TrendRecorder::State::Off:
         button_->setText(QStringLiteral("记录到文件…"));
-        button_->setToolTip(QStringLiteral("连续读取时把每个读数随到随写入 CSV 文件"));
+        SetLiveToolTip(*button_, QStringLiteral("连续读取时把每个读数随到随写入 CSV 文件"));
         return SetStatus(ended_);
     case TrendRecorder::State::Waiting:
         SetStatus(QStringLiteral("记录到 %1%2: 等待连续读取, 已记录 %3 行")
@@ -85,16 +85,9 @@ void TrendRecordingControls::Refresh() {
         break;
     }
     button_->setText(QStringLiteral("停止记录"));
-    button_->setToolTip(QStringLiteral("结束记录, 文件保留"));
+    SetLiveToolTip(*button_, QStringLiteral("结束记录, 文件保留"));
 }
 
 void TrendRecordingControls::SetStatus(const QString& text) {
-    if (status_->text() == text)
-        return;
-    status_->setText(text);
-    // The line's name says what it is; its text, which changes, goes to a
-    // screen reader as its description.
-    status_->setAccessibleDescription(text);
-    QAccessibleEvent changed(status_, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
+    ShowLiveText(*status_, text);
 }

@@ -2,6 +2,7 @@
 
 #include "Encodings.h"
 #include "Fonts.h"
+#include "LiveText.h"
 #include "MessageBox.h"
 #include "ReplyDecoder.h" // kErrorText
 #include "TrendCsvSave.h"
@@ -181,6 +182,7 @@ void TrendWindow::BuildControls() {
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
     status_->setFont(SongTi(kControlPt));
+    status_->setAccessibleName(QStringLiteral("保存状态"));
     // Shown while "保存数据…" writes.
     saveProgress_ = new QProgressBar(this);
     saveProgress_->setObjectName(QStringLiteral("saveProgress"));
@@ -221,7 +223,7 @@ void TrendWindow::BuildControls() {
     });
     connect(clear_, &QPushButton::clicked, this, [this] {
         model_.Clear();
-        status_->clear();
+        ShowLiveText(*status_, QString());
     });
     connect(saveData_, &QPushButton::clicked, this, &TrendWindow::SaveData);
     connect(savePicture_, &QPushButton::clicked, this, &TrendWindow::SavePicture);
@@ -272,7 +274,7 @@ QString TrendWindow::AskPath(const QString& caption, const QString& suffix, cons
 }
 
 void TrendWindow::SaveFailed(const QString& what, const QString& path, const QString& why) {
-    status_->clear();
+    ShowLiveText(*status_, QString());
     ShowMessage(QStringLiteral("%1失败, 文件未写入:\n%2\n\n原因: %3")
                     .arg(what, QDir::toNativeSeparators(path), why),
                 MsgIcon::Critical, QStringLiteral("温度曲线"));
@@ -291,7 +293,7 @@ void TrendWindow::SaveData() {
     dataSave_ = new TrendCsvSave(model_.Readings(), path, this);
     connect(dataSave_, &TrendCsvSave::Progressed, saveProgress_, &QProgressBar::setValue);
     connect(dataSave_, &TrendCsvSave::Finished, this, &TrendWindow::SaveDataEnded);
-    status_->clear();
+    ShowLiveText(*status_, QString());
     saveProgress_->setValue(0);
     saveProgress_->show();
     cancelSave_->show();
@@ -310,9 +312,9 @@ void TrendWindow::SaveDataEnded(const TrendCsv::SaveResult& result) {
     const QString path = QDir::toNativeSeparators(chosen);
     switch (result.end) {
     case TrendCsv::End::Done:
-        return status_->setText(QStringLiteral("数据已保存: ") + path);
+        return ShowLiveText(*status_, QStringLiteral("数据已保存: ") + path);
     case TrendCsv::End::Cancelled:
-        return status_->setText(QStringLiteral("已取消保存, 未写入文件: ") + path);
+        return ShowLiveText(*status_, QStringLiteral("已取消保存, 未写入文件: ") + path);
     case TrendCsv::End::Failed:
         break;
     }
@@ -336,5 +338,5 @@ void TrendWindow::SavePicture() {
     }
     if (!file.commit())
         return SaveFailed(QStringLiteral("保存图片"), path, file.errorString());
-    status_->setText(QStringLiteral("图片已保存: ") + QDir::toNativeSeparators(path));
+    ShowLiveText(*status_, QStringLiteral("图片已保存: ") + QDir::toNativeSeparators(path));
 }

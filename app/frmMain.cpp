@@ -6,6 +6,7 @@
 #include "Fonts.h"
 #include "KeyboardAccess.h"
 #include "LinkStatusFrame.h"
+#include "LiveText.h"
 #include "MessageBox.h"
 #include "Place.h"
 #include "PortList.h"
@@ -291,14 +292,15 @@ void frmMain::ShowChosenPath() {
     // The closed list shows the chosen adapter's device too. Filling the list
     // selects its first entry before that entry has its path, so this runs
     // again once the list is complete.
-    ComboPort->setToolTip(ComboPort->currentData(Qt::ToolTipRole).toString());
+    SetLiveToolTip(*ComboPort, ComboPort->currentData(Qt::ToolTipRole).toString());
 }
 
 void frmMain::ShowPorts(const std::vector<std::int32_t>& ports, std::int32_t count) {
     ComboPort->clear();
     for (std::int32_t i = 0; i < count; ++i) {
         ComboPort->addItem(QStringLiteral("COM%1").arg(ports[i]), ports[i]);
-        ComboPort->setItemData(i, oComm_->DevicePath(ports[i]), Qt::ToolTipRole);
+        // Two alike adapters told apart: device, by-id name, maker, model, serial.
+        ComboPort->setItemData(i, PortFactsText(oComm_->Facts(ports[i])), Qt::ToolTipRole);
     }
 }
 
@@ -456,8 +458,11 @@ void frmMain::oComm_OnPortGone() {
     // A search meets this as a trial that failed, and goes on.
     if (autoFind_ && autoFind_->Running())
         return;
-    LineClosed();
-    status_->Record({LinkOutcome::Kind::PortLost});
+    poller_->Stop();
+    // The request on the line, if any, ends as lost and is counted; the
+    // counters always add up to the requests sent.
+    if (!queue_->LineLost())
+        status_->LineLost();
     AppendMonitor(PortLostMessage(oComm_->LastError()));
 }
 

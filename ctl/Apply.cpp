@@ -2,11 +2,12 @@
 
 #include "ExitCode.h"
 #include "FrameCodec.h"
+#include "Profile.h"
+#include "SettingNotes.h"
 #include "StopSignals.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QSettings>
 #include <map>
 
 namespace {
@@ -28,6 +29,20 @@ const std::map<QString, QString>& ProfileKeys() {
 const RequestCode kReadBack[] = {RequestCode::ReadBothTypes, RequestCode::ReadBothOffsets,
                                  RequestCode::ReadStation, RequestCode::ReadBaud};
 
+QString FieldLabels(const std::vector<Field>& fields) {
+    QStringList labels;
+    for (const Field field : fields)
+        labels << FieldLabel(field);
+    return labels.isEmpty() ? QStringLiteral("无") : labels.join(QStringLiteral(", "));
+}
+
+QJsonArray FieldKeys(const std::vector<Field>& fields) {
+    QJsonArray keys;
+    for (const Field field : fields)
+        keys.append(FieldKey(field));
+    return keys;
+}
+
 // How often --each asks whether a module is on the line.
 constexpr int kBenchProbeMs = 300;
 
@@ -38,84 +53,101 @@ int CtlSession::Apply(const QString& profile) {
         out_.Message(QStringLiteral("无法读取配置文件 %1").arg(profile));
         return ExitCode::kUsage;
     }
-    QSettings ini(profile, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError) {
-        out_.Message(QStringLiteral("配置文件 %1 格式错误").arg(profile));
+    const Profile read = ReadProfile(profile);
+    if (!read.error.isEmpty()) {
+        out_.Message(read.error);
         return ExitCode::kUsage;
     }
-    ini.beginGroup(QStringLiteral("module"));
-    std::map<QString, QString> values; // setting -> text
-    for (const QString& key : ini.childKeys()) {
-        const auto known = ProfileKeys().find(key);
+    std::map<QString, const ProfileEntry*> entries; // setting -> its line
+    for (const ProfileEntry& entry : read.entries) {
+        const auto known = ProfileKeys().find(entry.key);
         if (known == ProfileKeys().end()) {
             out_.Message(QStringLiteral("配置文件中的未知键: %1 (可用: type1, type2, offset1, "
                                         "offset2, station, baud)")
-                             .arg(key));
+                             .arg(entry.key));
             return ExitCode::kUsage;
         }
-        values[known->second] = ini.value(key).toString();
+        entries[known->second] = &entry;
     }
     std::vector<Setting> settings;
+    QStringList notes;
     for (const QString& what : SettingNames()) { // baud last
-        const auto value = values.find(what);
-        if (value == values.end())
+        const auto found = entries.find(what);
+        if (found == entries.end())
             continue;
+        const ProfileEntry& entry = *found->second;
         QString refusal;
-        const auto setting = MakeSetting(what, value->second, refusal);
+        const auto setting = MakeSetting(what, entry.value, refusal);
         if (!setting) {
-            out_.Message(QStringLiteral("%1 = %2: %3").arg(what, value->second, refusal));
+            out_.Message(QStringLiteral("%1 = %2: %3").arg(what, entry.value, refusal));
             return ExitCode::kUsage;
         }
         if (!PortCanFollow(*setting))
             return ExitCode::kPortError;
+        notes << SettingNotes(*setting, entry.value, entry.key);
         settings.push_back(*setting);
     }
     if (settings.empty()) {
         out_.Message(QStringLiteral("配置文件 %1 的 [module] 节没有任何设置").arg(profile));
         return ExitCode::kUsage;
     }
+    for (const QString& note : std::as_const(notes))
+        out_.Message(note);
     if (options_.each)
         return ApplyEach(settings);
     if (const int exit = OpenLine(options_.baud))
         return exit;
     const ApplyResult result = ApplyOnce(settings);
-    if (result.exit == ExitCode::kSuccess || result.exit == ExitCode::kRefusedOrMismatch)
+    if (result.exit == ExitCode::kSuccess || result.exit == ExitCode::kRefusedOrMismatch ||
+        !result.notWritten.empty())
         ReportModule(0, result);
     return result.exit;
 }
 
 CtlSession::ApplyResult CtlSession::ApplyOnce(const std::vector<Setting>& settings) {
     ApplyResult result;
-    std::vector<const Setting*> refused;
-    for (const Setting& setting : settings) {
-        const int exit = Write(setting.commandText, FieldLabel(setting.field));
-        if (exit == ExitCode::kRefusedOrMismatch) {
-            refused.push_back(&setting);
-            continue;
-        }
-        if (exit) {
-            result.exit = exit;
-            return result;
-        }
+    // Writes in order and stops at the first the module refuses or does not
+    // confirm: what follows, the new rate above all, is never written, so a
+    // module that failed stays where it was, reachable at the old rate.
+    std::size_t done = 0;
+    int stop = ExitCode::kSuccess;
+    for (; done < settings.size(); ++done) {
+        const Setting& setting = settings[done];
+        if ((stop = Write(setting.commandText, FieldLabel(setting.field))))
+            break;
+        result.written.push_back(setting.field);
         // The module answers at its new rate from now on.
         if (setting.rate != 0 && (result.exit = OpenLine(setting.rate)))
             return result;
+    }
+    const Setting* refused = nullptr;
+    if (stop) {
+        for (std::size_t i = done; i < settings.size(); ++i)
+            result.notWritten.push_back(settings[i].field);
+        // A lost port is the port's failure; any other stop is the module's.
+        result.exit = stop == ExitCode::kPortError ? stop : ExitCode::kRefusedOrMismatch;
+        // Only a module that answered its refusal is worth reading back.
+        if (stop != ExitCode::kRefusedOrMismatch)
+            return result;
+        refused = &settings[done];
     }
     for (const RequestCode code : kReadBack) {
         int exit = 0;
         const auto read = ReadRequestValues(code, exit);
         if (!read) {
-            result.exit = exit;
+            if (!stop)
+                result.exit = exit;
             return result;
         }
         result.values.insert(result.values.end(), read->begin(), read->end());
     }
-    for (const Setting& setting : settings) {
+    // What was written, and what was refused, is compared with what reads back.
+    for (std::size_t i = 0; i < std::min(done + 1, settings.size()); ++i) {
+        const Setting& setting = settings[i];
         const auto got =
             std::find_if(result.values.begin(), result.values.end(),
                          [&](const FieldValue& v) { return v.field == setting.field; });
-        const bool wasRefused =
-            std::find(refused.begin(), refused.end(), &setting) != refused.end();
+        const bool wasRefused = &setting == refused;
         if (got->text == setting.expected && !wasRefused)
             continue;
         result.mismatches << QStringLiteral("不符: %1 应为 %2, 读回 %3%4")
@@ -126,7 +158,9 @@ CtlSession::ApplyResult CtlSession::ApplyOnce(const std::vector<Setting>& settin
                                                   {QStringLiteral("read_back"), got->json},
                                                   {QStringLiteral("refused"), wasRefused}});
     }
-    result.exit = result.mismatches.isEmpty() ? ExitCode::kSuccess : ExitCode::kRefusedOrMismatch;
+    if (!stop)
+        result.exit =
+            result.mismatches.isEmpty() ? ExitCode::kSuccess : ExitCode::kRefusedOrMismatch;
     return result;
 }
 
@@ -139,21 +173,30 @@ void CtlSession::ReportModule(int number, const ApplyResult& result) {
         QJsonObject object{{QStringLiteral("ok"), ok},
                            {QStringLiteral("values"), values},
                            {QStringLiteral("mismatches"), result.mismatchObjects}};
+        if (!result.notWritten.empty()) {
+            object.insert(QStringLiteral("written"), FieldKeys(result.written));
+            object.insert(QStringLiteral("not_written"), FieldKeys(result.notWritten));
+        }
         if (number > 0)
             object.insert(QStringLiteral("module"), number);
         out_.Object(object);
         return;
     }
-    if (number == 0) // one module: each mismatch on its own line
-        for (const QString& line : result.mismatches)
+    QStringList stopped;
+    if (!result.notWritten.empty())
+        stopped << QStringLiteral("已写入: %1").arg(FieldLabels(result.written))
+                << QStringLiteral("未写入: %1").arg(FieldLabels(result.notWritten));
+    if (number == 0) // one module: each mismatch and what was written on its own line
+        for (const QString& line : result.mismatches + stopped)
             out_.Line(line);
     QStringList parts;
     if (number > 0)
         parts << QStringLiteral("模块 %1:").arg(number);
     for (const FieldValue& value : result.values)
         parts << QStringLiteral("%1=%2").arg(FieldLabel(value.field), value.text);
-    if (number > 0 && !result.mismatches.isEmpty())
-        parts << QStringLiteral("[%1]").arg(result.mismatches.join(QStringLiteral("; ")));
+    if (number > 0 && !(result.mismatches + stopped).isEmpty())
+        parts << QStringLiteral("[%1]").arg(
+            (result.mismatches + stopped).join(QStringLiteral("; ")));
     parts << (ok ? QStringLiteral("OK") : QStringLiteral("FAILED"));
     out_.Line(parts.join(u' '));
 }
@@ -169,10 +212,10 @@ bool CtlSession::ModuleAnswers() {
 }
 
 CtlSession::BenchWait CtlSession::WaitForModule(bool present) {
-    for (;;) {
-        if (ModuleAnswers() == present)
-            return BenchWait::Changed;
-        switch (StopSignals::Wait(kBenchProbeMs, true)) {
+    // Input is looked at before every probe, the first included: the end of
+    // input stops the bench even when the next module is already on.
+    for (int waitMs = 0;; waitMs = kBenchProbeMs) {
+        switch (StopSignals::Wait(waitMs, true)) {
         case StopSignals::Wake::Line:
             return BenchWait::Enter;
         case StopSignals::Wake::EndOfInput:
@@ -181,6 +224,8 @@ CtlSession::BenchWait CtlSession::WaitForModule(bool present) {
         case StopSignals::Wake::Timeout:
             break;
         }
+        if (ModuleAnswers() == present)
+            return BenchWait::Changed;
     }
 }
 
@@ -202,7 +247,7 @@ int CtlSession::ApplyEach(const std::vector<Setting>& settings) {
             ReportModule(++count, result);
             allOk = allOk && result.exit == ExitCode::kSuccess;
         } else {
-            ReportModule(++count, ApplyResult{exit, {}, {}, {}});
+            ReportModule(++count, ApplyResult{exit, {}, {}, {}, {}, {}});
             allOk = false;
         }
         out_.Message(QStringLiteral("请换下一个模块"));

@@ -4,6 +4,7 @@
 #include "FrameCodec.h"
 #include "LineSettings.h"
 #include "PortMessages.h"
+#include "SettingNotes.h"
 #include "SystemSerialLibrary.h"
 #include "cComm.h"
 
@@ -68,6 +69,7 @@ int CtlSession::Run() {
         {"find", 0, [this](const QStringList&) { return Find(); }},
         {"apply", 1, [this](const QStringList& a) { return Apply(a[0]); }},
         {"watch", 0, [this](const QStringList&) { return Watch(); }},
+        {"ports", 0, [this](const QStringList&) { return Ports(); }},
     };
     const auto usage = [this](const QString& text) {
         out_.Message(text);
@@ -269,6 +271,8 @@ int CtlSession::Set(const QString& what, const QString& value) {
     }
     if (!PortCanFollow(*setting))
         return ExitCode::kPortError;
+    for (const QString& note : SettingNotes(*setting, value, what))
+        out_.Message(note);
     if (const int exit = OpenLine(options_.baud))
         return exit;
     const QString label = FieldLabel(setting->field);

@@ -29,6 +29,7 @@ private:
     int Find();
     int Apply(const QString& profile);
     int Watch();
+    int Ports();
 
     // Picks the port from --port or the one port present; 0 or an exit status.
     int ChoosePort();
@@ -52,6 +53,9 @@ private:
         std::vector<FieldValue> values; // everything read back
         QStringList mismatches;         // one line each, for a person
         QJsonArray mismatchObjects;     // the same for a script
+        // Set when the writes stopped short: what went out and what did not.
+        std::vector<Field> written;
+        std::vector<Field> notWritten;
     };
     ApplyResult ApplyOnce(const std::vector<Setting>& settings);
     int ApplyEach(const std::vector<Setting>& settings);

@@ -67,13 +67,16 @@ void LinkStatus::Record(const LinkOutcome& outcome) {
     case Kind::NoAnswer:
         ++counters_.noAnswer;
         break;
-    case Kind::PortLost:
-        break; // the line, not a request
     default:
         ++counters_.errors;
         break;
     }
     text_ = OutcomeText(outcome);
+    emit Changed();
+}
+
+void LinkStatus::LineLost() {
+    text_ = OutcomeText({LinkOutcome::Kind::PortLost});
     emit Changed();
 }
 

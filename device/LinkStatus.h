@@ -54,8 +54,10 @@ public:
     void Opened();
     // A request went out.
     void Sent();
-    // A request ended.
+    // A request ended; one the port took with it (PortLost) counts as an error.
     void Record(const LinkOutcome& outcome);
+    // The port went away with no request on the line.
+    void LineLost();
 
     const LinkCounters& Counters() const { return counters_; }
     // The last outcome's text; empty before the first.

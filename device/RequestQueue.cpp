@@ -61,6 +61,14 @@ void RequestQueue::Clear() {
     window_.SetEnabled(false);
 }
 
+bool RequestQueue::LineLost() {
+    const bool onLine = onLine_.has_value();
+    waiting_.clear();
+    Finish({LinkOutcome::Kind::PortLost});
+    Clear();
+    return onLine;
+}
+
 bool RequestQueue::SendNow(const QueuedRequest& request) {
     const bool quiet = request.poll && !ShowPollFrames;
     const ReadRequest* read = FindReadRequest(request.code);

@@ -36,6 +36,9 @@ public:
     // Drops what waits and forgets the request on the line: the port
     // closed or was lost, or a search takes it.
     void Clear();
+    // The port went away: the request on the line ends as lost (Finished),
+    // nothing waiting goes out. False when no request was on the line.
+    bool LineLost();
 
     // An answer is owed and its window has not passed.
     bool Busy() const { return onLine_.has_value(); }

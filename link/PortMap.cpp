@@ -57,20 +57,41 @@ PortMap BuildPortMap(const std::optional<QString>& qx57Ports, const QStringList&
 }
 
 PortMap FollowSystemPorts(const PortMap& current, const QStringList& systemLocations) {
+    std::map<int, QString> known;
+    return FollowSystemPorts(current, systemLocations, {}, known);
+}
+
+PortMap FollowSystemPorts(const PortMap& current, const QStringList& systemLocations,
+                          const std::function<QString(const QString&)>& identityOf,
+                          std::map<int, QString>& known) {
     QStringList paths = current.Paths();
     for (QString& path : paths)
         if (!systemLocations.contains(path))
             path.clear();
-    qsizetype free = 0;
+    const auto isFree = [&](qsizetype i) { return i >= paths.size() || paths.at(i).isEmpty(); };
+    const auto heldFor = [&](qsizetype i) {
+        const auto held = known.find(static_cast<int>(i) + 1);
+        return held == known.end() ? QString() : held->second;
+    };
     for (const QString& added : OrderSystemPorts(systemLocations)) {
         if (paths.contains(added))
             continue;
-        while (free < paths.size() && !paths.at(free).isEmpty())
-            ++free;
-        if (free < paths.size())
-            paths[free] = added;
-        else
-            paths.append(added);
+        const QString identity = identityOf ? identityOf(added) : QString();
+        qsizetype slot = -1;
+        if (!identity.isEmpty())
+            for (const auto& [number, held] : known)
+                if (held == identity && isFree(number - 1)) {
+                    slot = number - 1;
+                    break;
+                }
+        for (qsizetype i = 0; slot < 0; ++i)
+            if (isFree(i) && heldFor(i).isEmpty())
+                slot = i;
+        if (slot >= paths.size())
+            paths.resize(slot + 1);
+        paths[slot] = added;
+        if (!identity.isEmpty())
+            known[static_cast<int>(slot) + 1] = identity;
     }
     // Trailing free numbers stand for nothing.
     while (!paths.isEmpty() && paths.constLast().isEmpty())

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <map>
 #include <optional>
 
 // The COM numbers the tools use: COM1 to COM100.
@@ -38,6 +40,16 @@ PortMap BuildPortMap(const std::optional<QString>& qx57Ports, const QStringList&
 // number, in COM order. A technician's COM number thus stays put while the
 // adapter stays plugged in.
 PortMap FollowSystemPorts(const PortMap& current, const QStringList& systemLocations);
+
+// The same, for adapters the system can tell apart. `identityOf` gives a
+// device's identity (PortIdentity), empty when unknown; `known` holds the
+// identity that had each COM number and is kept up to date. A number whose
+// adapter went away stays free for it: plugged in again, even as another
+// ttyUSB, it gets its old number back; other ports take the free numbers
+// no absent adapter holds.
+PortMap FollowSystemPorts(const PortMap& current, const QStringList& systemLocations,
+                          const std::function<QString(const QString&)>& identityOf,
+                          std::map<int, QString>& known);
 
 // n for "COMn" in any case; 0 for anything else, which is a device path.
 int ComNumber(const QString& port);

@@ -4,6 +4,10 @@ QString PortSourceLibrary::DevicePath(int port) const {
     return ports_.Map().Path(port);
 }
 
+PortFacts PortSourceLibrary::Facts(int port) const {
+    return ports_.Facts(port);
+}
+
 QString PortSourceLibrary::LastErrorText(int port) const {
     const auto it = lastError_.find(port);
     return it == lastError_.end() ? QString() : it->second;

@@ -14,6 +14,7 @@ class PortSourceLibrary : public SerialLibrary {
 public:
     QString DevicePath(int port) const override;
     QString LastErrorText(int port) const override;
+    PortFacts Facts(int port) const override;
     void RefreshPorts() override;
 
 protected:

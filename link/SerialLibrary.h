@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortFacts.h"
+
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -68,6 +70,8 @@ public:
         Q_UNUSED(port);
         return 0;
     }
+    // What the system knows of COMn's adapter; the device alone by default.
+    virtual PortFacts Facts(int port) const { return PortFacts{DevicePath(port), {}, {}, {}, {}}; }
     // Whether COMn's device is there now, without opening it.
     virtual bool DevicePresent(int port) const { return !DevicePath(port).isEmpty(); }
     // Looks again for ports that have come or gone since; COM numbers of

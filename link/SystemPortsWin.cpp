@@ -30,3 +30,12 @@ QStringList SystemSerialPorts() {
     RegCloseKey(key);
     return names;
 }
+
+// The COM names alone for now: the adapter's maker, model and serial number
+// live in the SetupAPI device properties, which are not read yet.
+QList<PortFacts> SystemPortFacts() {
+    QList<PortFacts> ports;
+    for (const QString& name : SystemSerialPorts())
+        ports.append(PortFacts{name, {}, {}, {}, {}});
+    return ports;
+}

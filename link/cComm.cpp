@@ -236,6 +236,10 @@ QString cComm::DevicePath(int port) const {
     return library_.DevicePath(port);
 }
 
+PortFacts cComm::Facts(int port) const {
+    return library_.Facts(port);
+}
+
 QString cComm::LastError() const {
     return library_.LastErrorText(portState_.port);
 }

@@ -2,6 +2,7 @@
 
 #include "ByteArray.h"
 #include "EchoMemory.h"
+#include "PortFacts.h"
 #include "PortMap.h"
 
 #include <QObject>
@@ -67,6 +68,8 @@ public:
     bool PortOpen() const { return portState_.open; }
     // The device behind COMn, for tooltips.
     QString DevicePath(int port) const;
+    // What the system knows of COMn's adapter, for telling adapters apart.
+    PortFacts Facts(int port) const;
     // The serial layer's reason for the last failure on the current port.
     QString LastError() const;
     // The monitor line that names the holder of a busy port.

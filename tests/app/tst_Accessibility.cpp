@@ -4,6 +4,7 @@
 // contrast against the window's own background under light and dark palettes.
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
+#include "TestBytes.h"
 #include "TitleColour.h"
 #include "VirtualClock.h"
 #include "WindowDriver.h"
@@ -30,6 +31,10 @@ struct Window {
     Window() {
         lib.openable = {3};
         window = std::make_unique<frmMain>(lib, ticks, UiTimer::Mode::Manual);
+        // In the order the window subscribes: its reply timer, then the
+        // port object's silence timer.
+        ticks.Play(window->Timer1);
+        ticks.Play(window->timerPCComm);
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -40,6 +45,32 @@ struct Window {
 // What a screen reader is told the widget is called. On Linux Qt gives a
 // list's current entry as its name, and its name through the label that has
 // it as buddy; a screen reader takes that label first.
+// The node of the window's accessibility tree with this name and role,
+// found by walking the tree from the window down as a screen reader does.
+QAccessibleInterface* NodeNamed(QAccessibleInterface* node, const QString& name,
+                                QAccessible::Role role) {
+    if (!node)
+        return nullptr;
+    if (node->text(QAccessible::Name) == name && node->role() == role)
+        return node;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface* found = NodeNamed(node->child(i), name, role))
+            return found;
+    return nullptr;
+}
+
+// What the tree says of the node named `name`: "name | description | value".
+QString Heard(QWidget* window, const QString& name,
+              QAccessible::Role role = QAccessible::StaticText) {
+    QAccessibleInterface* node =
+        NodeNamed(QAccessible::queryAccessibleInterface(window), name, role);
+    if (!node)
+        return QStringLiteral("<no node %1>").arg(name);
+    return node->text(QAccessible::Name) + QStringLiteral(" | ") +
+           node->text(QAccessible::Description) + QStringLiteral(" | ") +
+           node->text(QAccessible::Value);
+}
+
 QString AccessibleName(QWidget* widget) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
     if (!face)
@@ -167,6 +198,41 @@ private slots:
         // The captions on screen are the ones the technicians know.
         QCOMPARE(w.Get<QPushButton>("Command8")->text(), QStringLiteral("读取"));
         QCOMPARE(w.Get<QPushButton>("Command13")->text(), QStringLiteral("设置"));
+    }
+
+    // A blind technician hears how each request ended: the frame
+    // "通讯状态" tells its live text after a read the module answers and
+    // after one it leaves unanswered. (Qt hands the change announcements to
+    // an assistive technology only while one listens, which none does here.)
+    void linkStatusIsHeard() {
+        Window w;
+        auto* ports = w.Get<QComboBox>("ComboPort");
+        auto* rates = w.Get<QComboBox>("Combt");
+        ports->setCurrentIndex(ports->findText(QStringLiteral("COM3")));
+        rates->setCurrentIndex(rates->findData(9600));
+        QTest::mouseClick(w.Get<QPushButton>("cmdOpenPort"), Qt::LeftButton);
+        auto* status = w.Get<QLabel>("lblLinkStatus");
+
+        w.lib.onWrite = [&](int, const QByteArray&) { w.lib.Queue(Framed("00 03 02 01 02")); };
+        QTest::mouseClick(w.Get<QPushButton>("Command8"), Qt::LeftButton);
+        w.ticks.Run(600);
+        QCOMPARE(Heard(w.window.get(), "通讯状态"),
+                 QStringLiteral("通讯状态 | %1 | ").arg(status->text()));
+        QVERIFY2(status->text().startsWith(QStringLiteral("状态: 正常 ")),
+                 qPrintable(status->text()));
+        QCOMPARE(Heard(w.window.get(), "通讯计数"),
+                 QStringLiteral("通讯计数 | 请求 1  正常 1  无应答 0  错误 0 | "));
+        QCOMPARE(Heard(w.window.get(), "通道1温度", QAccessible::EditableText),
+                 QStringLiteral("通道1温度 |  | 25.8"));
+
+        w.lib.onWrite = nullptr;
+        QTest::mouseClick(w.Get<QPushButton>("Command9"), Qt::LeftButton);
+        w.ticks.Run(1000);
+        w.window->timerReplyWindow.Fire(); // its reply window has passed
+        QCOMPARE(Heard(w.window.get(), "通讯状态"), QStringLiteral("通讯状态 | 状态: 无应答 | "));
+        QCOMPARE(Heard(w.window.get(), "通讯计数"),
+                 QStringLiteral("通讯计数 | 请求 2  正常 1  无应答 1  错误 0 | "));
+        QVERIFY(messages.isEmpty());
     }
 
     void everyControlHasItsOwnName() {

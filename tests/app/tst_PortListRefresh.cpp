@@ -93,6 +93,36 @@ private slots:
         QCOMPARE(ports(window)->currentIndex(), -1);
     }
 
+    // Two alike adapters: each entry's tooltip tells them apart, and the one
+    // pulled out and plugged back in, as another device, is its old COM number.
+    void entriesTellAlikeAdaptersApart() {
+        PtyPair first, second, again;
+        const auto adapter = [](const PtyPair& line, const char* serial) {
+            return PortFacts{
+                line.SlavePath(),
+                QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_%1-if00-port0")
+                    .arg(QLatin1String(serial)),
+                "FTDI", "FT232R USB UART", QLatin1String(serial)};
+        };
+        QList<PortFacts> present{adapter(first, "A1"), adapter(second, "B2")};
+        QtSerialLibrary library(PortSource(std::nullopt, [&present] { return present; }));
+        frmMain window(library, DefaultTickCounter());
+        QComboBox* list = ports(window);
+        QCOMPARE(Entries(list), (QStringList{"COM1", "COM2"}));
+        const QString tip = list->itemData(1, Qt::ToolTipRole).toString();
+        QCOMPARE(tip.split(u'\n'),
+                 (QStringList{second.SlavePath(),
+                              "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_B2-if00-port0",
+                              "厂商: FTDI", "型号: FT232R USB UART", "序列号: B2"}));
+        QVERIFY(list->itemData(0, Qt::ToolTipRole).toString().endsWith("序列号: A1"));
+
+        present = {adapter(second, "B2")};
+        QCOMPARE(Look(window), QStringList{"COM2"});
+        present = {adapter(second, "B2"), adapter(again, "A1")};
+        QCOMPARE(Look(window), (QStringList{"COM1", "COM2"}));
+        QVERIFY(list->itemData(0, Qt::ToolTipRole).toString().startsWith(again.SlavePath()));
+    }
+
     void openPortKeepsTheList() {
         TwoPorts line;
         QVERIFY(line.PlugIn(1));

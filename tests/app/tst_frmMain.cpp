@@ -829,6 +829,46 @@ private slots:
         QCOMPARE(static_cast<int>(rig.window->PendingCmd()), -1);
     }
 
+    // The adapter pulled out while the module answers, at moments from
+    // before the answer's second half to well after it: the read on the line
+    // ends as "串口已断开" unless it had ended already, and every request
+    // that went out has exactly one outcome.
+    void portLostMidAnswerEndsTheRequest_data() {
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<QByteArray>("answered"); // of the answer, before the wait
+        for (const int ms : {0, 2, 10, 40, 120, 400, 1500}) {
+            QTest::addRow("nothing, %d ms", ms) << ms << QByteArray();
+            QTest::addRow("3 of 7 bytes, %d ms", ms) << ms << HexBytes("00 03 02");
+        }
+    }
+    void portLostMidAnswerEndsTheRequest() {
+        QFETCH(int, ms);
+        QFETCH(QByteArray, answered);
+        PtyPair com1;
+        QVERIFY(com1.IsValid());
+        QtSerialLibrary library(PortMap({com1.SlavePath()}));
+        frmMain window(library, DefaultTickCounter());
+        auto* rates = window.findChild<QComboBox*>("Combt");
+        rates->setCurrentIndex(rates->findData(9600));
+        QTest::mouseClick(window.findChild<QPushButton*>("cmdOpenPort"), Qt::LeftButton);
+        QVERIFY(window.oComm()->PortOpen());
+        QTest::mouseClick(window.findChild<QPushButton*>("Command8"), Qt::LeftButton);
+        QCOMPARE(com1.Read(8, 2000), HexBytes("00 03 00 28 00 01 05 D3"));
+        com1.Write(answered);
+        QTest::qWait(ms);
+        com1.CloseMaster();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.oComm()->PortOpen(), 5000);
+        auto* status = window.findChild<QLabel*>("lblLinkStatus");
+        QCOMPARE(status->text(), QStringLiteral("状态: 串口已断开"));
+        // "请求 1  正常 0  无应答 0  错误 1": the outcomes add up to the requests.
+        const QStringList words =
+            window.findChild<QLabel*>("lblCounters")->text().split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(words.size(), 8);
+        QCOMPARE(words[1].toInt(), 1);
+        QCOMPARE(words[3].toInt() + words[5].toInt() + words[7].toInt(), 1);
+        QVERIFY(messages.isEmpty());
+    }
+
     // The real serial layer: QX57_PORTS maps COM1 and COM3 to pseudo-terminals.
     void roundTripThroughPseudoTerminals() {
         PtyPair com1;

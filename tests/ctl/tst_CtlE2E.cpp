@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSerialPort>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -50,6 +51,13 @@ private:
     QTemporaryDir dir_;
 };
 
+// qx57ctl commissioning the modules put on the tray one after the other.
+bool StartBench(QProcess& bench, const Tray& tray, const QString& profile) {
+    bench.setProcessEnvironment(CtlEnvironment({}));
+    bench.start(CtlProgram(), {"--port", tray.Path(), "apply", profile, "--each"});
+    return bench.waitForStarted();
+}
+
 } // namespace
 
 class TestCtlE2E : public QObject {
@@ -71,8 +79,18 @@ private slots:
     void fieldFaults();
     void writeThroughEchoingAdapter();
     void applyWritesBaudLastAndVerifies();
+    void applyStopsAtTheFirstFailedWrite_data();
+    void applyStopsAtTheFirstFailedWrite();
     void applyReportsEachMismatch();
+    void profilesSayWhatTheyDo_data();
+    void profilesSayWhatTheyDo();
+    void setSaysWhatGoesOut();
     void applyEachCommissionsModulesOneAfterAnother();
+    void applyEachStopsAtTheEndOfInput_data();
+    void applyEachStopsAtTheEndOfInput();
+    void portsListsTheComNumbers();
+    void bashCompletes_data();
+    void bashCompletes();
     void watchWritesTheTrendColumns();
     void findUsesTheWindowsSearch();
     void portChoiceAndTrace();
@@ -402,23 +420,64 @@ void TestCtlE2E::applyWritesBaudLastAndVerifies() {
              "K");
 }
 
-void TestCtlE2E::applyReportsEachMismatch() {
-    SimProcess sim(kModule + QStringList{"--fault", "refuse-write=0x0258"});
+// The first write the module refuses or does not confirm stops the writes:
+// nothing after it goes out, the baud rate least of all, and the module
+// still answers at its rate.
+void TestCtlE2E::applyStopsAtTheFirstFailedWrite_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("lines"); // before the values line
+    QTest::addColumn<QString>("values");    // the values line's start
+    QTest::newRow("first write refused")
+        << "refuse-write=0x0258"
+        << QStringList{"不符: 通道1类型 应为 J, 读回 K (模块拒绝写入)", "已写入: 无",
+                       "未写入: 通道1类型, 通道1偏移, 站地址, 波特率"}
+        << "通道1类型=K 通道2类型=K 通道1偏移=0 通道2偏移=0 站地址=1 波特率=9600 ";
+    QTest::newRow("a later write refused")
+        << "refuse-write=0x01F4"
+        << QStringList{"不符: 通道1偏移 应为 2, 读回 0 (模块拒绝写入)", "已写入: 通道1类型",
+                       "未写入: 通道1偏移, 站地址, 波特率"}
+        << "通道1类型=J 通道2类型=K 通道1偏移=0 通道2偏移=0 站地址=1 波特率=9600 ";
+    // Writes heard but not carried out nor confirmed; reads still answered.
+    QTest::newRow("first write not confirmed")
+        << "miss-write" << QStringList{"已写入: 无", "未写入: 通道1类型, 通道1偏移, 站地址, 波特率"}
+        << "";
+}
+
+void TestCtlE2E::applyStopsAtTheFirstFailedWrite() {
+    QFETCH(QString, fault);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, values);
+    SimProcess sim(kModule + QStringList{"--fault", fault});
     QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
     QTemporaryDir dir;
-    const QString profile = WriteProfile(dir, "[module]\ntype1=J\noffset1=2\n");
+    const QString profile =
+        WriteProfile(dir, "[module]\nbaud=19200\ntype1=J\noffset1=2\nstation=7\n");
     const CtlRun run = RunCtl({"--port", sim.LinkPath(), "apply", profile});
     QCOMPARE(run.exit, 1);
-    QCOMPARE(run.out.value(0), "不符: 通道1类型 应为 J, 读回 K (模块拒绝写入)");
-    QVERIFY2(run.out.value(1).endsWith("FAILED"), qPrintable(run.Text()));
-    QVERIFY(run.out.value(1).contains("通道1偏移=2 "));
+    QCOMPARE(run.out.mid(0, lines.size()), lines);
+    QVERIFY2(run.out.value(lines.size()).startsWith(values), qPrintable(run.Text()));
+    QVERIFY2(run.out.value(lines.size()).endsWith("FAILED"), qPrintable(run.Text()));
+    QVERIFY(sim.OutputLines().filter("波特率改为").isEmpty());
+    QVERIFY2(sim.SetFaults(""), qPrintable(sim.ErrorString()));
+    QCOMPARE(RunCtl({"--port", sim.LinkPath(), "read", "baud"}).out, QStringList{"波特率: 9600"});
+}
+
+void TestCtlE2E::applyReportsEachMismatch() {
+    SimProcess sim(kModule + QStringList{"--fault", "refuse-write=0x01F4"});
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    QTemporaryDir dir;
+    const QString profile = WriteProfile(dir, "[module]\ntype1=J\noffset1=2\nstation=7\n");
     const CtlRun json = RunCtl({"--port", sim.LinkPath(), "--json", "apply", profile});
     QCOMPARE(json.exit, 1);
     const QJsonObject result = JsonLine(json.out.value(0));
     QCOMPARE(result.value("ok").toBool(true), false);
     const QJsonObject mismatch = result.value("mismatches").toArray().at(0).toObject();
-    QCOMPARE(mismatch.value("key").toString(), "ch1_type");
-    QCOMPARE(mismatch.value("read_back").toString(), "K");
+    QCOMPARE(mismatch.value("key").toString(), "ch1_offset");
+    QCOMPARE(mismatch.value("read_back").toDouble(), 0.0);
+    QCOMPARE(mismatch.value("refused").toBool(), true);
+    QCOMPARE(result.value("written").toArray(), QJsonArray{"ch1_type"});
+    QCOMPARE(result.value("not_written").toArray(), (QJsonArray{"ch1_offset", "station"}));
+    QCOMPARE(result.value("values").toObject().value("ch1_type").toString(), "J");
     // A profile value the window would refuse stops it before anything is sent.
     const CtlRun refused =
         RunCtl({"--port", sim.LinkPath(), "apply", WriteProfile(dir, "[module]\noffset2=x\n")});
@@ -426,18 +485,90 @@ void TestCtlE2E::applyReportsEachMismatch() {
     QVERIFY(refused.err.value(0).endsWith("请输入有效数值!"));
 }
 
+// A profile says what it does: what it refuses, named with its lines, and
+// what goes out other than as written, on stderr.
+void TestCtlE2E::profilesSayWhatTheyDo_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("said"); // on stderr, with %1 for the profile's path
+    QTest::addColumn<QString>("values");
+    QTest::newRow("key given twice") << "[module]\ntype1=J\noffset1=1\n\ntype1=K\n"
+                                     << 2 << "配置文件 %1: 键 type1 在第 2 行和第 5 行重复设置"
+                                     << "";
+    QTest::newRow("section named otherwise")
+        << "; bench 3\n[Module]\ntype1=J\n"
+        << 2 << "配置文件 %1 第 2 行: 节 [Module] 不是 [module] (节名区分大小写)"
+        << "";
+    QTest::newRow("a second section")
+        << "[module]\ntype1=J\n[extra]\nx=1\n"
+        << 2 << "配置文件 %1 第 3 行: 节 [extra] 不是 [module] (节名区分大小写)"
+        << "";
+    QTest::newRow("key outside the section")
+        << "type1=J\n"
+        << 2 << "配置文件 %1 第 1 行: 键 type1 不在 [module] 节中"
+        << "";
+    QTest::newRow("offset rounded, halves to even")
+        << "[module]\noffset1 = 0.55\noffset2=0.65\n"
+        << 0
+        << "offset1 = 0.55: 按 0.6 写入 (偏移值取到 0.1, 逢五取偶)\n"
+           "offset2 = 0.65: 按 0.6 写入 (偏移值取到 0.1, 逢五取偶)"
+        << "通道1偏移=0.6 通道2偏移=0.6";
+    QTest::newRow("station rounded") << "[module]\nstation=2.5\n"
+                                     << 0 << "station = 2.5: 按 2 写入 (站地址取整, 逢五取偶)"
+                                     << "站地址=2";
+    QTest::newRow("offset outside the window's range, still written")
+        << "[module]\noffset2=-20\noffset1=12.7\n"
+        << 0 << "offset2 = -20: 警告: 超出偏移值设置范围 -12.8~12.7, 仍照样写入"
+        << "通道1偏移=12.7 通道2偏移=-20";
+    QTest::newRow("exact values say nothing") << "[module]\noffset1=1.50\nstation=3.0\n"
+                                              << 0 << ""
+                                              << "通道1偏移=1.5";
+}
+
+void TestCtlE2E::profilesSayWhatTheyDo() {
+    QFETCH(QString, body);
+    QFETCH(int, exit);
+    QFETCH(QString, said);
+    QFETCH(QString, values);
+    SimProcess sim(kModule);
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    QTemporaryDir dir;
+    const QString profile = WriteProfile(dir, body);
+    const CtlRun run = RunCtl({"--port", sim.LinkPath(), "apply", profile});
+    QCOMPARE(run.exit, exit);
+    QCOMPARE(run.err.join(u'\n'), said.contains("%1") ? said.arg(profile) : said);
+    QVERIFY2(run.out.join(u'\n').contains(values), qPrintable(run.Text()));
+    if (exit != 0) // refused before anything was sent
+        QVERIFY(sim.OutputLines().filter(" 收到 ").isEmpty());
+}
+
+void TestCtlE2E::setSaysWhatGoesOut() {
+    SimProcess sim(kModule);
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    CtlRun run = RunCtl({"--port", sim.LinkPath(), "set", "ch1-offset", "12.8"});
+    QCOMPARE(run.exit, 0);
+    QCOMPARE(run.err,
+             QStringList{"ch1-offset = 12.8: 警告: 超出偏移值设置范围 -12.8~12.7, 仍照样写入"});
+    QCOMPARE(run.out.value(0), "通道1偏移: 写入 12.8, 读回 12.8, 已生效");
+    run = RunCtl({"--port", sim.LinkPath(), "set", "ch2-offset", "-12.85"});
+    QCOMPARE(run.exit, 0);
+    QCOMPARE(run.err, QStringList{"ch2-offset = -12.85: 按 -12.8 写入 (偏移值取到 0.1, 逢五取偶)"});
+    // The help gives the window's range.
+    const CtlRun help = RunCtl({"--help"});
+    QVERIFY(help.out.join(u'\n').contains("-12.8~12.7"));
+    QVERIFY(!help.out.join(u'\n').contains("3276"));
+}
+
 void TestCtlE2E::applyEachCommissionsModulesOneAfterAnother() {
     QTemporaryDir dir;
-    const QString profile = WriteProfile(dir, "[module]\ntype1=S\nstation=3\n");
+    const QString profile = WriteProfile(dir, "[module]\ntype1=S\nstation=3\nbaud=19200\n");
     Tray tray;
     auto first = std::make_unique<SimProcess>(kModule);
     QVERIFY2(first->Start(), qPrintable(first->ErrorString()));
     QVERIFY(tray.PlugIn(*first));
 
     QProcess bench;
-    bench.setProcessEnvironment(CtlEnvironment({}));
-    bench.start(CtlProgram(), {"--port", tray.Path(), "apply", profile, "--each"});
-    QVERIFY(bench.waitForStarted());
+    QVERIFY(StartBench(bench, tray, profile));
     QByteArray out;
     const auto waitLines = [&](int count) { return ReadLines(bench, out, count, 20000); };
     QVERIFY2(waitLines(1), qPrintable(bench.readAllStandardError()));
@@ -452,16 +583,153 @@ void TestCtlE2E::applyEachCommissionsModulesOneAfterAnother() {
     QVERIFY(tray.PlugIn(second));
     QVERIFY2(waitLines(2), qPrintable(bench.readAllStandardError()));
     QVERIFY2(Lines(out)[1].startsWith("模块 2: 通道1类型=K"), qPrintable(Lines(out)[1]));
-    QVERIFY(Lines(out)[1].endsWith(" FAILED"));
+    QVERIFY2(Lines(out)[1].endsWith("; 已写入: 无; 未写入: 通道1类型, 站地址, 波特率] FAILED"),
+             qPrintable(Lines(out)[1]));
 
-    // Enter commissions the module in place again; the end of input stops.
+    // Enter commissions the module in place again, still at --baud; the end
+    // of input stops.
     second.SetFaults("");
     bench.write("\n");
     QVERIFY2(waitLines(3), qPrintable(bench.readAllStandardError()));
-    QVERIFY(Lines(out)[2].startsWith("模块 3: 通道1类型=S"));
+    QVERIFY2(Lines(out)[2].startsWith("模块 3: 通道1类型=S"), qPrintable(Lines(out)[2]));
+    QVERIFY(Lines(out)[2].endsWith(" 波特率=19200 OK"));
     bench.closeWriteChannel();
     QVERIFY(bench.waitForFinished(10000));
     QCOMPARE(bench.exitCode(), 1); // one module failed
+}
+
+// The end of standard input stops --each once the module in hand is done,
+// whatever the moment it comes: no module is begun after it, even one
+// already on the tray when the last one is taken off.
+void TestCtlE2E::applyEachStopsAtTheEndOfInput_data() {
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<int>("modules"); // lines before the stop
+    QTest::newRow("before any module") << "no module" << 0;
+    QTest::newRow("while the first is commissioned") << "commissioning" << 1;
+    QTest::newRow("right after its line") << "line" << 1;
+    QTest::newRow("after it was taken off") << "off" << 1;
+}
+
+void TestCtlE2E::applyEachStopsAtTheEndOfInput() {
+    QFETCH(QString, moment);
+    QFETCH(int, modules);
+    QTemporaryDir dir;
+    const QString profile = WriteProfile(dir, "[module]\ntype1=S\n");
+    Tray tray;
+    // Slow to answer, so the next module is on before the bench looks again.
+    auto first = std::make_unique<SimProcess>(kModule + QStringList{"--fault", "delay=300"});
+    SimProcess second(kModule);
+    QVERIFY2(first->Start() && second.Start(),
+             qPrintable(first->ErrorString() + second.ErrorString()));
+    if (moment != "no module")
+        QVERIFY(tray.PlugIn(*first));
+
+    QProcess bench;
+    QVERIFY(StartBench(bench, tray, profile));
+    QByteArray out;
+    if (moment == "no module") {
+        QTest::qWait(700);
+        bench.closeWriteChannel();
+        QVERIFY(tray.PlugIn(second));
+    } else if (moment == "commissioning") {
+        QVERIFY(first->WaitForLine(" 写 ", 10000) >= 0);
+        // The next module goes on the tray while the first is still on the line.
+        QVERIFY(tray.PlugIn(second));
+        bench.closeWriteChannel();
+        QVERIFY(ReadLines(bench, out, 1, 20000));
+        first.reset();
+    } else {
+        QVERIFY(ReadLines(bench, out, 1, 20000));
+        if (moment == "line") {
+            bench.closeWriteChannel();
+            QVERIFY(tray.PlugIn(second));
+            first.reset();
+        } else {
+            first.reset();
+            QTest::qWait(700);
+            bench.closeWriteChannel();
+            QVERIFY(tray.PlugIn(second));
+        }
+    }
+    QVERIFY(bench.waitForFinished(15000));
+    out += bench.readAllStandardOutput();
+    QCOMPARE(Lines(out).size(), modules);
+    if (modules > 0)
+        QVERIFY2(Lines(out)[0].startsWith("模块 1: 通道1类型=S"), qPrintable(Lines(out)[0]));
+    QCOMPARE(bench.exitCode(), 0);
+    QVERIFY(second.OutputLines().filter(" 写 ").isEmpty()); // nothing written to the next
+}
+
+// `ports` lists the COM numbers with what stands behind each.
+void TestCtlE2E::portsListsTheComNumbers() {
+    const QString ports = QStringLiteral("/dev/null,,/dev/zero");
+    CtlRun run = RunCtl({"ports"}, ports);
+    QCOMPARE(run.exit, 0);
+    QCOMPARE(run.out, (QStringList{"COM1  /dev/null", "COM3  /dev/zero"}));
+    run = RunCtl({"--json", "ports"}, ports);
+    QCOMPARE(run.exit, 0);
+    QCOMPARE(run.out.size(), 2);
+    const QJsonObject second = JsonLine(run.out[1]);
+    QCOMPARE(second.value("port").toString(), "COM3");
+    QCOMPARE(second.value("device").toString(), "/dev/zero");
+    for (const char* unknown : {"by_id", "maker", "model", "serial"})
+        QVERIFY2(second.value(unknown).isNull(), unknown);
+    run = RunCtl({"ports"}, QStringLiteral(","));
+    QCOMPARE(run.exit, 4);
+    QCOMPARE(run.err, QStringList{"未发现串口!"});
+}
+
+// The shell completes commands, options, items, types, rates and the COM
+// numbers qx57ctl sees, as bash hands it the words (it splits "=" off).
+void TestCtlE2E::bashCompletes_data() {
+    QTest::addColumn<QStringList>("words"); // the last is the one completed
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("commands") << QStringList{"qx57ctl", ""}
+                              << QStringList{"apply", "find", "ports", "read", "set", "watch"};
+    QTest::newRow("command after options")
+        << QStringList{"qx57ctl", "--port", "COM1", "--json", "s"} << QStringList{"set"};
+    QTest::newRow("read items") << QStringList{"qx57ctl", "read", "t"}
+                                << QStringList{"temps", "types"};
+    QTest::newRow("set items") << QStringList{"qx57ctl", "--baud", "=", "9600", "set", "ch1"}
+                               << QStringList{"ch1-offset", "ch1-type"};
+    QTest::newRow("types") << QStringList{"qx57ctl", "set", "ch2-type", ""}
+                           << QStringList{"B", "E", "J", "K", "N", "R", "S", "T"};
+    QTest::newRow("module rates, 43000 left out")
+        << QStringList{"qx57ctl", "set", "baud", "4"} << QStringList{"4800"};
+    QTest::newRow("line rates") << QStringList{"qx57ctl", "--baud", "1"}
+                                << QStringList{"115200", "1200", "19200"};
+    QTest::newRow("COM numbers") << QStringList{"qx57ctl", "--port", ""}
+                                 << QStringList{"COM1", "COM3"};
+    QTest::newRow("COM numbers after =")
+        << QStringList{"qx57ctl", "--port", "=", "COM"} << QStringList{"COM1", "COM3"};
+    QTest::newRow("options of apply")
+        << QStringList{"qx57ctl", "apply", "a.ini", "--e"} << QStringList{"--each"};
+    QTest::newRow("options of watch")
+        << QStringList{"qx57ctl", "watch", "--c"} << QStringList{"--csv"};
+    QTest::newRow("nothing after a whole read")
+        << QStringList{"qx57ctl", "read", "all", ""} << QStringList{};
+}
+
+void TestCtlE2E::bashCompletes() {
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, offered);
+    if (QStandardPaths::findExecutable("bash").isEmpty())
+        QSKIP("no bash");
+    QProcess bash;
+    QProcessEnvironment env = CtlEnvironment(QStringLiteral("/dev/null,,/dev/zero"));
+    env.insert("PATH", QFileInfo(CtlProgram()).absolutePath() + ':' + env.value("PATH"));
+    bash.setProcessEnvironment(env);
+    const QString script = QStringLiteral("source \"$1\"; shift; COMP_WORDS=(\"$@\"); "
+                                          "COMP_CWORD=$(($# - 1)); _qx57ctl; "
+                                          "printf '%s\\n' \"${COMPREPLY[@]}\"");
+    const QString completion = QStringLiteral(QX57CTL_COMPLETION);
+    bash.start("bash", QStringList{"--norc", "-c", script, "bash", completion} + words);
+    QVERIFY(bash.waitForFinished(10000));
+    QCOMPARE(bash.exitCode(), 0);
+    QStringList got = Lines(bash.readAllStandardOutput());
+    got.removeAll(QString());
+    got.sort();
+    QCOMPARE(got, offered);
 }
 
 void TestCtlE2E::watchWritesTheTrendColumns() {

@@ -67,11 +67,17 @@ private slots:
             status.Sent();
             status.Record({kind});
         }
-        status.Record({Kind::PortLost});
+        // The port goes with nothing on the line: said, not counted.
+        status.LineLost();
         QCOMPARE(status.Counters(), (LinkCounters{8, 2, 1, 5}));
         QCOMPARE(status.CountersText(), QStringLiteral("请求 8  正常 2  无应答 1  错误 5"));
         QCOMPARE(status.Text(), QStringLiteral("串口已断开"));
         QCOMPARE(changes, 17);
+        // A request the port took with it ends as an error: the counts add up.
+        status.Sent();
+        status.Record({Kind::PortLost});
+        QCOMPARE(status.Counters(), (LinkCounters{9, 2, 1, 6}));
+        QCOMPARE(status.Text(), QStringLiteral("串口已断开"));
         status.Opened();
         QCOMPARE(status.Counters(), LinkCounters{});
         QVERIFY(status.Text().isEmpty());

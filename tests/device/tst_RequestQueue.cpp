@@ -188,6 +188,23 @@ private slots:
         QCOMPARE(rig.sent.size(), 2);
     }
 
+    // The port goes away: the request on the line gets its one outcome, the
+    // ones waiting never go out; with nothing on the line, nothing ends.
+    void lineLostEndsTheRequestOnTheLine() {
+        Rig rig;
+        rig.answering = false;
+        rig.queue.Submit(Button(RequestCode::ReadCh1));
+        rig.queue.Submit(Button(RequestCode::ReadCh2));
+        QVERIFY(rig.queue.LineLost());
+        QCOMPARE(rig.events, (QStringList{"sent", "done"}));
+        QCOMPARE(rig.outcomes, QList<LinkOutcome>{LinkOutcome::Kind::PortLost});
+        QVERIFY(!rig.queue.Busy());
+        QCOMPARE(rig.queue.Waiting(), 0);
+        QVERIFY(!rig.window.Enabled());
+        QVERIFY(!rig.queue.LineLost());
+        QCOMPARE(rig.events.size(), 2);
+    }
+
     void pollerReadsBothChannelsAndTheModuleEveryFiveSeconds() {
         Rig rig;
         Poller poller(rig.queue, rig.interval, rig.ticks);

@@ -14,6 +14,8 @@ private slots:
     void followingKeepsNumbersOfPortsThatStay_data();
     void followingKeepsNumbersOfPortsThatStay();
     void sourceFollowsSystemButNotEnvironment();
+    void adapterPluggedBackGetsItsNumber();
+    void factsForAPerson();
     void comNames_data();
     void comNames();
     void systemComNamesKeepTheirNumbers();
@@ -115,6 +117,58 @@ void TestPortMap::sourceFollowsSystemButNotEnvironment() {
     QVERIFY(none.Map().Paths().isEmpty());
     none.Refresh();
     QVERIFY(none.Map().Paths().isEmpty());
+}
+
+// Two alike USB adapters, A (serial number) and B (by-id name only), and a
+// pseudo-terminal-like port the system knows nothing of.
+void TestPortMap::adapterPluggedBackGetsItsNumber() {
+    const PortFacts a{"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_A-if00-port0", "FTDI",
+                      "FT232R USB UART", "A50285BI"};
+    const PortFacts b{"/dev/ttyUSB1", "/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0", "1a86",
+                      "USB Serial", ""};
+    const auto as = [](PortFacts facts, const char* device) {
+        facts.device = QString::fromLatin1(device);
+        return facts;
+    };
+    QList<PortFacts> system{a, b};
+    PortSource source(std::nullopt, [&system] { return system; });
+    QCOMPARE(source.Map().Paths(), (QStringList{"/dev/ttyUSB0", "/dev/ttyUSB1"}));
+    QCOMPARE(source.Facts(1), a);
+    QCOMPARE(source.Facts(2), b);
+
+    // Both pulled out; B comes back first and the system calls it ttyUSB0.
+    system = {};
+    source.Refresh();
+    QVERIFY(source.Map().Paths().isEmpty());
+    system = {as(b, "/dev/ttyUSB0")};
+    source.Refresh();
+    QCOMPARE(source.Map().Paths(), (QStringList{"", "/dev/ttyUSB0"}));
+    QCOMPARE(source.Facts(2).serial, QString());
+    QCOMPARE(source.Facts(2).byId, b.byId);
+
+    // A port the system knows nothing of takes a number no absent adapter
+    // holds; A, back as ttyUSB3, gets COM1 again.
+    system = {as(b, "/dev/ttyUSB0"), PortFacts{"/dev/ttyS0", {}, {}, {}, {}}};
+    source.Refresh();
+    QCOMPARE(source.Map().Paths(), (QStringList{"", "/dev/ttyUSB0", "/dev/ttyS0"}));
+    system << as(a, "/dev/ttyUSB3");
+    source.Refresh();
+    QCOMPARE(source.Map().Paths(), (QStringList{"/dev/ttyUSB3", "/dev/ttyUSB0", "/dev/ttyS0"}));
+    QCOMPARE(source.Facts(1).serial, QString("A50285BI"));
+    QCOMPARE(PortIdentity(source.Facts(1)), PortIdentity(a));
+}
+
+void TestPortMap::factsForAPerson() {
+    QCOMPARE(PortFactsText(PortFacts{"/dev/pts/3", {}, {}, {}, {}}), QString("/dev/pts/3"));
+    QCOMPARE(
+        PortFactsText(PortFacts{"/dev/ttyUSB0", "/dev/serial/by-id/x", "FTDI", "FT232R", "A1"}),
+        QString("/dev/ttyUSB0\n/dev/serial/by-id/x\n厂商: FTDI\n型号: FT232R\n序列号: A1"));
+    // The serial number names the adapter; without one, its by-id name.
+    QCOMPARE(PortIdentity(PortFacts{"/dev/ttyUSB0", "/dev/serial/by-id/x", {}, {}, "A1"}),
+             PortIdentity(PortFacts{"/dev/ttyUSB7", "/dev/serial/by-id/y", {}, {}, "A1"}));
+    QVERIFY(PortIdentity(PortFacts{"/dev/ttyUSB0", "/dev/serial/by-id/x", {}, {}, {}}) !=
+            PortIdentity(PortFacts{"/dev/ttyUSB0", "/dev/serial/by-id/y", {}, {}, {}}));
+    QCOMPARE(PortIdentity(PortFacts{"/dev/ttyS0", {}, {}, {}, {}}), QString());
 }
 
 void TestPortMap::comNames_data() {

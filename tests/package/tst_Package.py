@@ -22,6 +22,7 @@ SOURCE, VERSION = sys.argv[1:3]
 ICON_SIDES = [16, 32, 48, 64, 128, 256]
 METAINFO = "usr/share/metainfo/example.korvane.qx57.metainfo.xml"
 DESKTOP = "usr/share/applications/qx57.desktop"
+COMPLETION = "usr/share/bash-completion/completions/qx57ctl"
 EXPECTED_FILES = sorted(
     [
         "usr/bin/qx57",
@@ -29,6 +30,7 @@ EXPECTED_FILES = sorted(
         "usr/bin/qx57ctl",
         DESKTOP,
         METAINFO,
+        COMPLETION,
         "usr/share/doc/qx57/changelog.Debian.gz",
         "usr/share/doc/qx57/copyright",
         "usr/share/icons/hicolor/scalable/apps/qx57.svg",
@@ -255,6 +257,24 @@ class Package(unittest.TestCase):
                     faults = section(shown.stdout, "FAULTS")
                     for word in words:
                         self.assertRegex(faults, rf"(?m)^\s+{re.escape(word)}(\s|$)", f"{word} is missing")
+
+    def test_bash_completes_qx57ctl(self):
+        """The completion bash-completion loads for qx57ctl, run against the
+        packaged program as bash calls it."""
+        env = dict(UTF8, PATH=self.path("usr/bin") + ":" + os.environ["PATH"], QX57_PORTS="/dev/null")
+        script = 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _qx57ctl; printf "%s\\n" "${COMPREPLY[@]}"'
+        for words, offered in (
+            (["qx57ctl", "re"], ["read"]),
+            (["qx57ctl", "read", "module"], ["module-temp"]),
+            (["qx57ctl", "--port", "CO"], ["COM1"]),
+        ):
+            with self.subTest(words=words):
+                done = subprocess.run(
+                    ["bash", "--norc", "-c", script, "bash", self.path(COMPLETION), *words],
+                    capture_output=True, text=True, env=env,
+                )
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(done.stdout.split(), offered)
 
     def test_menu_icons_have_their_sizes_and_a_picture(self):
         for side in ICON_SIDES:
