@@ -71,9 +71,9 @@ def test_ctl(tool, module):
     verify("read temps as JSON", values == {"ch1": 25.3, "ch2": 26.8}, r.stdout + r.stderr)
 
     r = tool.ctl("--port", "COM1", "set", "ch1-type", "J")
-    verify( with read-back", r.etr.returncode == 0 and "读回 J" in r.stdout, "sstdout + r.stderr)
-    verify( module heard the write",
-  he"收到 00 06 02 58 00 01" in module.heard(), "t        module.heard()[-2000:])
+    verify("set with read-back", r.returncode == 0 and "读回 J" in r.stdout, r.stdout + r.stderr)
+    verify("the module heard the write",
+           "收到 00 06 02 58 00 01" in module.heard(), module.heard()[-2000:])
 
     with tempfile.TemporaryDirectory() as folder:
         profile = Path(folder) / "tray.ini"
@@ -114,12 +114,12 @@ class Window:
 
     def __init__(self, tool, plugins, log_path):
         env = dict(tool.env)
-        env.update(QT_QPA_GENERIC_PLUGINS="qx57readdriver",
-                   QT_PLUGIN_PATH=windows_path(plugins),
+        env.update(WINEQT_QPA_GENERIC_PLUGINS="qx57readdriver",
+                   WINEQT_PLUGIN_PATH=windows_path(plugins),
                    QX57_READDRIVER_READ="Command8:CH1",
-                   QT_LOGGING_RULES="qx57.*.debug=true",
-                   QT_MESSAGE_PATTERN="%{category}: %{message}",
-                   QT_FORCE_STDERR_LOGGING="1")
+                   WINEQT_LOGGING_RULES="qx57.*.debug=true",
+                   WINEQT_MESSAGE_PATTERN="%{category}: %{message}",
+                   WINEQT_FORCE_STDERR_LOGGING="1")
         self.log = open(log_path, "w+")
         self.process = subprocess.Popen(["wine", str(tool.bin / "qx57.exe")], env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
