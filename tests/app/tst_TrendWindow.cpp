@@ -491,7 +491,8 @@ private slots:
         const ShownMessage& shown = rig.messages.first();
         QVERIFY2(shown.text.startsWith(QTest::currentDataTag() + QStringLiteral("失败")),
                  qPrintable(shown.text));
-        QVERIFY(shown.text.contains(rig.chosenPath));
+        // The path as the system writes it (backslashes on Windows).
+        QVERIFY(shown.text.contains(QDir::toNativeSeparators(rig.chosenPath)));
         QCOMPARE(shown.icon, MsgIcon::Critical);
         QVERIFY(!QFile::exists(rig.chosenPath));
         QVERIFY(rig.Get<QLabel>("status")->text().isEmpty());
