@@ -215,6 +215,9 @@ private slots:
     }
 
     void aFileSetAsideByAnotherProgramIsNotWrittenTo() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows lets no other program move a file that SQLite holds open");
+#endif
         RecordStore store(file_);
         QCOMPARE(store.Store(SampleRecord(QStringLiteral("TT-101"))).outcome,
                  StoreResult::Outcome::Stored);

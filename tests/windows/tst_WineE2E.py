@@ -46,10 +46,15 @@ def read_lines_until(stream, wanted, seconds):
     """Lines of a running program's stream until one holds `wanted`."""
     seen = []
     deadline = time.monotonic() + seconds
-    os.set_blocking(stream.fileno(), False)
+    # The raw pipe: a text stream that is not blocking fails on an empty one.
+    fd = stream.fileno()
+    os.set_blocking(fd, False)
     pending = ""
     while time.monotonic() < deadline:
-        chunk = stream.read()
+        try:
+            chunk = os.read(fd, 4096).decode("utf-8", errors="replace")
+        except BlockingIOError:
+            chunk = ""
         if chunk:
             pending += chunk
             *lines, pending = pending.split("\n")
@@ -160,7 +165,7 @@ def test_window(tool, plugins, out):
         verify("the main window shows", window.wait_for("shown frmMain", 60), window.trace())
         read = window.wait_for("read CH1=", 60)
         verify("the window opens COM1 and reads channel 1",
-              read and "read CH1=25.3" in window.trace().replace(" ", ""), window.trace())
+              read and "readCH1=25.3" in window.trace().replace(" ", ""), window.trace())
         time.sleep(1)
         subprocess.run(["import", "-window", "root", str(out / "wine-main-window.png")],
                        check=False)
