@@ -173,9 +173,12 @@ def test_window(tool, plugins, out):
         wine_end = subprocess.run(["wine", "wineboot", "--end-session"], env=tool.env,
                                   capture_output=True, timeout=120)
         status = window.wait_end(60)
-        verify("the end of the session closes the window with status 0",
-              status == 0 and "hidden frmMain" in window.trace(),
-              f"status {status}, wineboot {wine_end.returncode}\n{window.trace()}")
+        # Once every window has handled WM_ENDSESSION, wineboot ends the
+        # processes left, as Windows may (Wine's launcher then dies of
+        # SIGKILL): the window must have closed by then.
+        verify("the end of the session closes the window",
+               status in (0, -signal.SIGKILL) and "hidden frmMain" in window.trace(),
+               f"status {status}, wineboot {wine_end.returncode}\n{window.trace()}")
 
         # WM_CLOSE, as taskkill sends it without /F.
         window = Window(tool, plugins, out / "wine-window-close.log")
