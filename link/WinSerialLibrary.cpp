@@ -353,12 +353,22 @@ int WinSerialLibrary::Transfer(int port, int len, const std::function<int(OpenPo
 
 int WinSerialLibrary::sio_read(int port, char* buf, int len) {
     return Transfer(port, len, [&](OpenPort& p) {
+        // Only what the driver already holds is asked for. Windows would end
+        // a read of more at once with what has come (the read timeouts set
+        // at the open), but Wine keeps an overlapped read of an empty port
+        // pending until bytes come (tests/windows/wine-limits).
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!ClearCommError(p.handle, &errors, &status))
+            return Failure(port, p, GetLastError(), kRefused);
+        const DWORD want = std::min(static_cast<DWORD>(len), status.cbInQue);
+        if (want == 0)
+            return 0;
         OVERLAPPED io{};
         io.hEvent = p.ioEvent;
         DWORD got = 0;
-        if (!ReadFile(p.handle, buf, static_cast<DWORD>(len), &got, &io)) {
+        if (!ReadFile(p.handle, buf, want, &got, &io)) {
             DWORD error = GetLastError();
-            // With the read timeouts set at the open this ends at once.
             if (error != ERROR_IO_PENDING || !GetOverlappedResult(p.handle, &io, &got, TRUE)) {
                 error = error == ERROR_IO_PENDING ? GetLastError() : error;
                 return Failure(port, p, error, kRefused);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecordFileHandle.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,7 +13,6 @@
 class TrendRecordFile {
 public:
     TrendRecordFile() = default;
-    ~TrendRecordFile() { Close(); }
     TrendRecordFile(const TrendRecordFile&) = delete;
     TrendRecordFile& operator=(const TrendRecordFile&) = delete;
 
@@ -21,7 +22,7 @@ public:
     // cut off; any other file is refused and left as it is, and so is a
     // recording another program holds. Returns why it failed, or nothing.
     QString Open(const QString& path);
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.IsOpen(); }
     // Whether Open() continued a recording that held rows.
     bool Continued() const { return continued_; }
 
@@ -30,16 +31,13 @@ public:
     // Waits until what is written is on the disk. May run on another thread
     // than Append(). Returns why it failed.
     QString Sync() const;
-    void Close();
-
-    // Why a call on files failed, in the window's words where there are any.
-    static QString Why(int error);
+    void Close() { file_.Close(); }
 
 private:
     QString Refuse(const QString& why);
     QString Prepare();
 
-    int fd_ = -1;
+    RecordFileHandle file_;
     qint64 whole_ = 0; // bytes of whole rows (and header) in the file
     bool continued_ = false;
 };

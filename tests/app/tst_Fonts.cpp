@@ -77,11 +77,11 @@ private slots:
             return;
         // English that any font shows, Chinese, and what to install.
         QVERIFY(notice.contains(QStringLiteral("No installed font has the Chinese characters")));
-        QVERIFY(notice.contains(QStringLiteral("中文字体")));
 #ifdef Q_OS_WIN
         QVERIFY(notice.contains(QStringLiteral("Chinese (Simplified) supplemental fonts")));
         QVERIFY(notice.contains(QStringLiteral("简体中文补充字体")));
 #else
+        QVERIFY(notice.contains(QStringLiteral("中文字体")));
         QVERIFY(notice.contains(QStringLiteral("apt install fonts-noto-cjk")));
         QVERIFY(notice.contains(QStringLiteral("as root (or with sudo)")));
 #endif

@@ -5,6 +5,7 @@
 #include "ModOpenFile.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QtTest>
 
 class UrlRecorder : public QObject {
@@ -50,12 +51,14 @@ void ModOpenFileTest::handsTargetToDesktop_data() {
     QTest::newRow("address ignores directory")
         << QStringLiteral("https://www.korvane.example/qx57") << QStringLiteral("/tmp")
         << QUrl(QStringLiteral("https://www.korvane.example/qx57"));
+    // A full path on this system: /opt/qx57/doc, or C:/opt/qx57/doc on Windows.
+    const QString doc = QDir::rootPath() + QStringLiteral("opt/qx57/doc");
     QTest::newRow("document in directory")
-        << QStringLiteral("manual.pdf") << QStringLiteral("/opt/qx57/doc")
-        << QUrl::fromLocalFile(QStringLiteral("/opt/qx57/doc/manual.pdf"));
+        << QStringLiteral("manual.pdf") << doc
+        << QUrl::fromLocalFile(doc + QStringLiteral("/manual.pdf"));
     QTest::newRow("document by full path")
-        << QStringLiteral("/opt/qx57/doc/manual.pdf") << QString()
-        << QUrl::fromLocalFile(QStringLiteral("/opt/qx57/doc/manual.pdf"));
+        << doc + QStringLiteral("/manual.pdf") << QString()
+        << QUrl::fromLocalFile(doc + QStringLiteral("/manual.pdf"));
 }
 
 void ModOpenFileTest::handsTargetToDesktop() {

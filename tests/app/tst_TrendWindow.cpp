@@ -2,6 +2,7 @@
 // arrive as the main window's decoded replies, the technician picks a span,
 // pauses, clears, hovers and saves; a save that cannot be written says so.
 #include "Encodings.h"
+#include "FileSizeLimit.h"
 #include "MessageRecorder.h"
 #include "TestFiles.h"
 #include "TrendCsv.h"
@@ -22,7 +23,9 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 namespace {
 
@@ -117,10 +120,15 @@ struct Rig {
     }
 };
 
-// Bytes of heap in use (glibc's count; a sanitizer's allocator keeps its own).
+// Bytes of heap in use (glibc's count; a sanitizer's allocator keeps its
+// own, and other systems' C libraries keep none: then 0).
 qint64 HeapInUse() {
+#ifdef __GLIBC__
     const struct mallinfo2 heap = mallinfo2();
     return static_cast<qint64>(heap.uordblks + heap.hblkhd); // small blocks and mapped ones
+#else
+    return 0;
+#endif
 }
 
 } // namespace
@@ -436,6 +444,8 @@ private slots:
         QCOMPARE(rig.Get<QPushButton>("record")->text(), QStringLiteral("记录到文件…"));
 
         // The disk fills after two rows: the third is not half written.
+        if (!FileSizeLimit::Possible())
+            QSKIP("no file size limit to fill the disk with here");
         rig.chosenPath = dir.filePath(QStringLiteral("full.csv"));
         rig.Click("record");
         rig.link.SetContinuousReading(true);
@@ -443,7 +453,7 @@ private slots:
         rig.ReadBoth(QStringLiteral("25.4"), QStringLiteral("26"));
         const QByteArray twoRows = ReadFile(rig.chosenPath);
         {
-            const FileSizeLimit full(static_cast<rlim_t>(twoRows.size() + 10));
+            const FileSizeLimit full(twoRows.size() + 10);
             rig.ReadBoth(QStringLiteral("25.5"), QStringLiteral("26"));
         }
         QCOMPARE(rig.messages.size(), 2);
@@ -490,7 +500,8 @@ private slots:
         const ShownMessage& shown = rig.messages.first();
         QVERIFY2(shown.text.startsWith(QTest::currentDataTag() + QStringLiteral("失败")),
                  qPrintable(shown.text));
-        QVERIFY(shown.text.contains(rig.chosenPath));
+        // The path as the system writes it (backslashes on Windows).
+        QVERIFY(shown.text.contains(QDir::toNativeSeparators(rig.chosenPath)));
         QCOMPARE(shown.icon, MsgIcon::Critical);
         QVERIFY(!QFile::exists(rig.chosenPath));
         QVERIFY(rig.Get<QLabel>("status")->text().isEmpty());

@@ -81,12 +81,25 @@ QString Wire(const ModbusRequest& request) {
 
 } // namespace
 
+// Under Wine a Windows program cannot wait for a Linux one (the process
+// handle never signals: tests/windows/wine-limits/UnixProcessWait.c), and
+// pymodbus is a Linux python3's: the frames are compared with it on Linux.
+#ifdef Q_OS_WIN
+#define NEEDS_PYMODBUS()                                                                           \
+    QSKIP("pymodbus runs in a Linux python3, which a program under Wine cannot wait for")
+#else
+#define NEEDS_PYMODBUS()
+#endif
+
 class TestRegisterMap : public QObject {
     Q_OBJECT
 
 private slots:
     // pymodbus builds every frame the cases compare with, in one run.
     void initTestCase() {
+#ifdef Q_OS_WIN
+        return; // see NEEDS_PYMODBUS
+#endif
         QStringList requests;
         for (const ReadRow& row : ReadRows())
             requests << ReadRequestText(row);
@@ -114,6 +127,7 @@ private slots:
     }
 
     void readRequests() {
+        NEEDS_PYMODBUS();
         QFETCH(int, row);
         const ReadRow& expected = ReadRows()[static_cast<std::size_t>(row)];
         const ReadRequest* request = FindReadRequest(expected.code);
@@ -153,6 +167,7 @@ private slots:
     }
 
     void writeFrames() {
+        NEEDS_PYMODBUS();
         QFETCH(int, row);
         const WriteRow& expected = WriteRows()[static_cast<std::size_t>(row)];
         QCOMPARE(Wire(expected.write), pymodbus_.at(expected.request));

@@ -72,6 +72,17 @@ int PagesOf(const QString& pdf) {
 
 } // namespace
 
+// Under Wine a Windows program cannot wait for a Linux one (the process
+// handle never signals: tests/windows/wine-limits/UnixProcessWait.c), and
+// poppler has no Windows build here: the cases that read the PDF back need
+// Linux.
+#ifdef Q_OS_WIN
+#define NEEDS_PDF_READER()                                                                         \
+    QSKIP("pdftotext is a Linux program, which a program under Wine cannot wait for")
+#else
+#define NEEDS_PDF_READER()
+#endif
+
 class TestRecordReport : public QObject {
     Q_OBJECT
 
@@ -79,11 +90,15 @@ class TestRecordReport : public QObject {
 
 private slots:
     void initTestCase() {
+#ifdef Q_OS_WIN
+        return; // no PDF reader, see NEEDS_PDF_READER
+#endif
         QVERIFY2(!Tool("pdftotext").isEmpty() && !Tool("pdfinfo").isEmpty(),
                  "pdftotext and pdfinfo missing: scripts/install-deps installs poppler-utils");
     }
 
     void theReportHoldsTheRecord() {
+        NEEDS_PDF_READER();
         CommissioningRecord record = SampleRecord(QStringLiteral("TT-101 一号炉"));
         record.id = 42;
         const QString pdf = dir_.filePath(QStringLiteral("报告.pdf"));
@@ -118,6 +133,7 @@ private slots:
     }
 
     void aWriteThatDidNotHoldIsShown() {
+        NEEDS_PDF_READER();
         CommissioningRecord record = SampleRecord(QStringLiteral("TT-102"));
         record.asLeft[5].value = 0; // channel 1's type read back K after J was written
         const QString pdf = dir_.filePath(QStringLiteral("不合格.pdf"));
@@ -130,6 +146,7 @@ private slots:
     }
 
     void anythingTypedStaysOnOnePage() {
+        NEEDS_PDF_READER();
         CommissioningRecord record = SampleRecord(QStringLiteral("TT-103"));
         record.note = QString(3000, u'备');
         record.tag = QString(300, u'位');

@@ -215,6 +215,9 @@ private slots:
     }
 
     void aFileSetAsideByAnotherProgramIsNotWrittenTo() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows lets no other program move a file that SQLite holds open");
+#endif
         RecordStore store(file_);
         QCOMPARE(store.Store(SampleRecord(QStringLiteral("TT-101"))).outcome,
                  StoreResult::Outcome::Stored);
@@ -321,9 +324,15 @@ private slots:
 
     void theWindowAndQx57ctlShareOneFile() {
         // The folder is the tool's, not the running program's.
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.path()));
         QCoreApplication::setApplicationName(QStringLiteral("qx57ctl"));
+#ifdef Q_OS_WIN
+        // %LOCALAPPDATA%, which no variable moves.
+        const QString data = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
+        QCOMPARE(DefaultRecordFile(), data + QStringLiteral("/qx57/records.sqlite"));
+#else
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.path()));
         QCOMPARE(DefaultRecordFile(), dir_.filePath(QStringLiteral("qx57/records.sqlite")));
+#endif
     }
 };
 

@@ -1,6 +1,7 @@
 // "记录到文件…" below the window: the file a recording grows (whole rows,
 // continued after a crash, never written over), the recording following
 // continuous reading, and a disk that fills. Runs with TZ=Europe/Berlin.
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "TrendRecorder.h"
 
@@ -123,6 +124,8 @@ private slots:
     // The row that does not fit is not left half in the file; the recording
     // ends with the reason, and the file holds every row before it.
     void aFullDiskEndsTheRecordingWithWholeRows() {
+        if (!FileSizeLimit::Possible())
+            QSKIP("no file size limit to fill the disk with here");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("r.csv"));
         TrendRecorder recorder;

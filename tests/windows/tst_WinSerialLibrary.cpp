@@ -3,6 +3,7 @@
 // and names them in QX57_TEST_PORTS: "COM7=<control file>,COM8=...", the
 // first at 9600 Bd, the second at 56000).
 #include "LineSettings.h"
+#include "PortSource.h"
 #include "WinSerialLibrary.h"
 
 #include <QDeadlineTimer>
@@ -94,6 +95,15 @@ private slots:
         WinSerialLibrary lib(PortMap({ports_[0].com}));
         QVERIFY(lib.sio_open(1) == 0);
         QCOMPARE(lib.HolderPid(1), 0); // Windows does not say who holds it
+    }
+
+    // The system's list has the modules' ports by their COM names. Wine's
+    // SetupAPI knows no device behind them (wine-limits/SetupApiPorts.c),
+    // so they come without adapter facts.
+    void systemListsThePortsByName() {
+        const QList<PortFacts> facts = SystemPortFacts();
+        for (const TestPort& port : ports_)
+            QVERIFY2(facts.contains(PortFacts{port.com, {}, {}, {}, {}}), qPrintable(port.com));
     }
 
     void exchangeWithTheModule() {

@@ -46,10 +46,15 @@ def read_lines_until(stream, wanted, seconds):
     """Lines of a running program's stream until one holds `wanted`."""
     seen = []
     deadline = time.monotonic() + seconds
-    os.set_blocking(stream.fileno(), False)
+    # The raw pipe: a text stream that is not blocking fails on an empty one.
+    fd = stream.fileno()
+    os.set_blocking(fd, False)
     pending = ""
     while time.monotonic() < deadline:
-        chunk = stream.read()
+        try:
+            chunk = os.read(fd, 4096).decode("utf-8", errors="replace")
+        except BlockingIOError:
+            chunk = ""
         if chunk:
             pending += chunk
             *lines, pending = pending.split("\n")
@@ -71,9 +76,9 @@ def test_ctl(tool, module):
     verify("read temps as JSON", values == {"ch1": 25.3, "ch2": 26.8}, r.stdout + r.stderr)
 
     r = tool.ctl("--port", "COM1", "set", "ch1-type", "J")
-    verify( with read-back", r.etr.returncode == 0 and "读回 J" in r.stdout, "sstdout + r.stderr)
-    verify( module heard the write",
-  he"收到 00 06 02 58 00 01" in module.heard(), "t        module.heard()[-2000:])
+    verify("set with read-back", r.returncode == 0 and "读回 J" in r.stdout, r.stdout + r.stderr)
+    verify("the module heard the write",
+           "收到 00 06 02 58 00 01" in module.heard(), module.heard()[-2000:])
 
     with tempfile.TemporaryDirectory() as folder:
         profile = Path(folder) / "tray.ini"
@@ -114,12 +119,12 @@ class Window:
 
     def __init__(self, tool, plugins, log_path):
         env = dict(tool.env)
-        env.update(QT_QPA_GENERIC_PLUGINS="qx57readdriver",
-                   QT_PLUGIN_PATH=windows_path(plugins),
+        env.update(WINEQT_QPA_GENERIC_PLUGINS="qx57readdriver",
+                   WINEQT_PLUGIN_PATH=windows_path(plugins),
                    QX57_READDRIVER_READ="Command8:CH1",
-                   QT_LOGGING_RULES="qx57.*.debug=true",
-                   QT_MESSAGE_PATTERN="%{category}: %{message}",
-                   QT_FORCE_STDERR_LOGGING="1")
+                   WINEQT_LOGGING_RULES="qx57.*.debug=true",
+                   WINEQT_MESSAGE_PATTERN="%{category}: %{message}",
+                   WINEQT_FORCE_STDERR_LOGGING="1")
         self.log = open(log_path, "w+")
         self.process = subprocess.Popen(["wine", str(tool.bin / "qx57.exe")], env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
@@ -160,7 +165,7 @@ def test_window(tool, plugins, out):
         verify("the main window shows", window.wait_for("shown frmMain", 60), window.trace())
         read = window.wait_for("read CH1=", 60)
         verify("the window opens COM1 and reads channel 1",
-              read and "read CH1=25.3" in window.trace().replace(" ", ""), window.trace())
+              read and "readCH1=25.3" in window.trace().replace(" ", ""), window.trace())
         time.sleep(1)
         subprocess.run(["import", "-window", "root", str(out / "wine-main-window.png")],
                        check=False)
@@ -168,9 +173,12 @@ def test_window(tool, plugins, out):
         wine_end = subprocess.run(["wine", "wineboot", "--end-session"], env=tool.env,
                                   capture_output=True, timeout=120)
         status = window.wait_end(60)
-        verify("the end of the session closes the window with status 0",
-              status == 0 and "hidden frmMain" in window.trace(),
-              f"status {status}, wineboot {wine_end.returncode}\n{window.trace()}")
+        # Once every window has handled WM_ENDSESSION, wineboot ends the
+        # processes left, as Windows may (Wine's launcher then dies of
+        # SIGKILL): the window must have closed by then.
+        verify("the end of the session closes the window",
+               status in (0, -signal.SIGKILL) and "hidden frmMain" in window.trace(),
+               f"status {status}, wineboot {wine_end.returncode}\n{window.trace()}")
 
         # WM_CLOSE, as taskkill sends it without /F.
         window = Window(tool, plugins, out / "wine-window-close.log")

@@ -26,8 +26,8 @@ def run(env, *args, timeout=120):
 
 def window_opens(env, exe):
     """Starts the window and waits for the splash: Qt finds its platform."""
-    trace = dict(env, QT_LOGGING_RULES="qx57.windows.debug=true",
-                 QT_MESSAGE_PATTERN="%{category}: %{message}", QT_FORCE_STDERR_LOGGING="1")
+    trace = dict(env, WINEQT_LOGGING_RULES="qx57.windows.debug=true",
+                 WINEQT_MESSAGE_PATTERN="%{category}: %{message}", WINEQT_FORCE_STDERR_LOGGING="1")
     process = subprocess.Popen(["wine", str(exe)], env=trace, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True)
     output = ""
@@ -90,7 +90,7 @@ def test_installer(env, prefix, build, version):
     verify("the programs and the uninstaller are installed",
           (folder / "qx57.exe").is_file() and (folder / "uninstall.exe").is_file(), str(list(folder.glob("*"))))
     menus = list((prefix / "drive_c").glob("**/Start Menu/Programs/QX57 调试软件.lnk"))
-    verify("the Start menu has \"QX57 调试软件\"", str(me, len(menus) == 1nus))
+    verify("the Start menu has \"QX57 调试软件\"", len(menus) == 1, str(menus))
     r = run(env, "reg", "query", r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QX57")
     verify("Windows knows the uninstaller", r.returncode == 0 and "QX57" in r.stdout,
           r.stdout + r.stderr)
@@ -106,8 +106,8 @@ def test_installer(env, prefix, build, version):
         time.sleep(0.5)
     verify("the uninstaller removes the programs", not folder.exists(),
           str(list(folder.glob("**/*"))) if folder.exists() else "")
-    verify("and the Start-menu entry"    not any((prefix / "drive_c").glob("**/Start Menu/Programs/QX57 调试软件.lnk")),
-      )
+    verify("and the Start-menu entry",
+           not any((prefix / "drive_c").glob("**/Start Menu/Programs/QX57 调试软件.lnk")))
     r = run(env, "reg", "query", r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QX57")
     verify("and its registration", r.returncode != 0)
 

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <sys/resource.h>
 
 class QTemporaryDir;
 
@@ -12,16 +11,3 @@ QByteArray ReadFile(const QString& path, const QByteArray& otherwise = QByteArra
 // A path in `dir` that no one can write, whatever their rights: its folder
 // is a regular file. Empty when that file cannot be made.
 QString UnwritablePath(const QTemporaryDir& dir, const QString& name);
-
-// A disk that fills: while this lives, the process writes no file beyond
-// `bytes` (a write that would is cut short there, then fails with EFBIG).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes);
-    ~FileSizeLimit();
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-};
