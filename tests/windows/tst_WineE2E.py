@@ -114,6 +114,10 @@ def test_ctl(tool, module):
     verify("Ctrl+C ends watch with status 0", status == 0, f"status {status}")
 
 
+# What Qt logs when the system refuses it a window.
+NO_WINDOW = "Failed to create platform window"
+
+
 class Window:
     """qx57.exe with the read hand loaded, its window trace on stderr."""
 
@@ -161,7 +165,11 @@ def test_window(tool, plugins, out):
     wm = subprocess.Popen(["openbox", "--sm-disable"], stderr=subprocess.DEVNULL)
     try:
         window = Window(tool, plugins, out / "wine-window.log")
-        verify("the splash shows", window.wait_for("shown frmSplash", 120), window.trace())
+        # Qt traces a window it could not make as shown too: the system's
+        # refusal is what tells.
+        verify("the splash shows",
+               window.wait_for("shown frmSplash", 120) and NO_WINDOW not in window.trace(),
+               window.trace())
         verify("the main window shows", window.wait_for("shown frmMain", 60), window.trace())
         read = window.wait_for("read CH1=", 60)
         verify("the window opens COM1 and reads channel 1",

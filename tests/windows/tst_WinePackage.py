@@ -45,7 +45,8 @@ def window_opens(env, exe):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
-    return "shown frmSplash" in output, output
+    # Qt traces a window it could not make as shown too.
+    return "shown frmSplash" in output and "Failed to create platform window" not in output, output
 
 
 # What the programs load, and nothing else of Qt: no Sql, PrintSupport, Test.
