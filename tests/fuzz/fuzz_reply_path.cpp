@@ -1,19 +1,15 @@
-// Drives the whole reply path with random bursts under every request code:
-// the port object reads the bytes as they are announced, its silence timer
-// ends the burst, the reply timer fetches it,
-// the request cycle checks and decodes them. A burst that fails its CRC must
-// leave no trace; one that passes is logged once. The reply length rule
-// that lets qx57ctl end a reply early sees the same bursts.
-#include "FakeSerialLibrary.h"
+// Drives the one answer rule with random bursts after each kind of request
+// the tool sends, both while more may come and once the silence has ended
+// the burst. Whatever it takes as the module's answer has a good CRC and
+// answers the request in hand (address, function, and for a read a byte
+// count of exactly twice the registers asked for); a bad CRC keeps no
+// bytes. The length rule it ends a reply early by sees the same bursts.
+#include "AnswerRule.h"
+#include "EchoMemory.h"
 #include "FrameCodec.h"
-#include "RegisterMap.h"
+#include "ModbusRequest.h"
 #include "ReplyLength.h"
-#include "RequestCycle.h"
-#include "TestBytes.h"
-#include "UiTimer.h"
-#include "cComm.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -21,38 +17,50 @@
 
 namespace {
 
-constexpr std::array<int, 14> kCodes{-1, 0, 2, 3, 6, 8, 9, 10, 20, 21, 28, 31, 32, 35};
-
-class RecordingView : public RequestCycleView {
-public:
-    int entries = 0;
-    int updates = 0;
-    void AppendMonitor(const QString&) override { ++entries; }
-    void ShowMessage(const QString&) override {}
-    void ApplyFieldUpdates(const std::vector<FieldUpdate>& u) override {
-        updates += static_cast<int>(u.size());
-    }
+const std::array<ModbusRequest, 5> kRequests{
+    ModbusRequest::Read(0x0028, 1), // channel 1
+    ModbusRequest::Read(0x0028, 2), // both channels
+    ModbusRequest::Read(0x0000, 5), // the search's probe
+    ModbusRequest::WriteOne(0x0001, 7), ModbusRequest::WriteMany(0x0020, {3, 4}),
 };
 
-struct Rig {
-    FakeSerialLibrary library;
-    UiTimer silenceTimer{UiTimer::Mode::Manual};
-    UiTimer replyTimer{UiTimer::Mode::Manual};
-    RecordingView view;
-    cComm comm{library};
-    RequestCycle cycle{comm, replyTimer, view};
+void Require(bool holds) {
+    if (!holds)
+        std::abort();
+}
 
-    Rig() {
-        library.openable = {1};
-        comm.InitObject(&silenceTimer);
-        comm.OpenComm(1, 9600);
-        cycle.AllowMonitor = true;
+void CheckJudgement(const ModbusRequest& request, const ByteArray& burst, bool final) {
+    EchoMemory echo;
+    const Judgement judged = JudgeAnswer(request, request.Frame(), burst, echo, final);
+    if (judged.state != Judgement::State::Ended)
+        return;
+    const ByteArray& answer = judged.answer;
+    switch (judged.outcome.kind) {
+    case LinkOutcome::Kind::Normal:
+    case LinkOutcome::Kind::SensorBreak:
+        Require(answer.size() >= 5 && CheckCRC(answer, static_cast<int>(answer.size())));
+        Require(answer[0] == request.address && answer[1] == request.function);
+        if (!request.IsWrite())
+            Require(answer[2] == 2 * request.count && answer.size() == 5u + 2u * request.count);
+        break;
+    case LinkOutcome::Kind::Refused:
+        Require(answer.size() == 5 && CheckCRC(answer, 5) &&
+                answer[1] == (request.function | 0x80));
+        break;
+    case LinkOutcome::Kind::BadCrc:
+        Require(answer.empty());
+        break;
+    case LinkOutcome::Kind::NoAnswer:
+    case LinkOutcome::Kind::OnlyEcho:
+    case LinkOutcome::Kind::Mismatch:
+    case LinkOutcome::Kind::PortLost:
+        break;
     }
-};
+}
 
-// Whatever the rule takes as a whole answer is the start of the burst, as
-// long as its header says, with a good CRC; a burst that is exactly such a
-// frame is always taken.
+// Whatever the length rule takes as a whole answer is the start of the
+// burst, as long as its header says, with a good CRC; a burst that is
+// exactly such a frame is always taken.
 void CheckLengthRule(const ByteArray& burst) {
     for (const std::uint8_t function : {0x03, 0x06, 0x10}) {
         const ReplyLength length = AnswerLength(burst, function);
@@ -71,32 +79,12 @@ void CheckLengthRule(const ByteArray& burst) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz_reply_path";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    static Rig rig;
     if (size < 1)
         return 0;
-    const auto code = static_cast<RequestCode>(kCodes[data[0] % kCodes.size()]);
+    const ModbusRequest& request = kRequests[data[0] % kRequests.size()];
     const ByteArray burst(data + 1, data + size);
-
-    // A request starts from a clean line, as SendCommand makes it; bytes left
-    // over under code -1 would otherwise join this burst.
-    rig.comm.DiscardInput();
-    rig.cycle.PendingCmd = code;
-    rig.view.entries = 0;
-    // Read at once; the silence that follows ends the burst.
-    rig.library.Queue(ToQByteArray(burst));
-    if (rig.silenceTimer.Enabled())
-        rig.silenceTimer.Fire();
-    rig.replyTimer.Fire();
-
-    const bool valid = code != RequestCode::AutoDetect && !burst.empty() &&
-                       burst.size() <= static_cast<std::size_t>(cComm::kDataBuffSize) &&
-                       CheckCRC(burst, static_cast<int>(burst.size()));
-    if (rig.view.entries != (valid ? 1 : 0))
-        std::abort();
+    CheckJudgement(request, burst, false);
+    CheckJudgement(request, burst, true);
     CheckLengthRule(burst);
     return 0;
 }
