@@ -23,6 +23,7 @@
 #include "TrafficMonitor.h"
 #include "TrendLink.h"
 #include "Twips.h"
+#include "TypeFacts.h"
 #include "WrittenValues.h"
 #include "cComm.h"
 
@@ -83,6 +84,10 @@ QComboBox* RateList(QWidget* parent, const char* name, const QRect& geometry) {
 // A list with an editable text field that says "请选择" until an item is chosen.
 QComboBox* TypeList(QWidget* parent, const char* name, const QRect& geometry) {
     auto* list = List(parent, name, ThermocoupleType::Letters(), geometry, 10.5);
+    // Each type's metals, working range and tolerance, where the choice is made.
+    for (int code = 0; code < list->count(); ++code)
+        if (const auto type = Thermo::TypeOfCode(code))
+            list->setItemData(code, Thermo::TypeTooltip(*type), Qt::ToolTipRole);
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
     list->setCurrentIndex(-1);

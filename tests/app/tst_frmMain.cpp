@@ -299,6 +299,27 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
+    // Each type entry names the type's metals, working range and tolerance;
+    // the entries' own captions stay the letters.
+    void typeEntriesDescribeTheirType() {
+        Rig rig({1});
+        for (const char* name : {"Array_type_CH1", "Array_type_CH2"}) {
+            QComboBox* types = rig.List(name);
+            QCOMPARE(types->count(), 8);
+            QCOMPARE(types->itemText(6), QStringLiteral("B"));
+            const QString b = types->itemData(6, Qt::ToolTipRole).toString();
+            QVERIFY2(b.startsWith(QStringLiteral("B型: ")) &&
+                         b.contains(QStringLiteral("工作范围 600~1700℃")) &&
+                         b.contains(QStringLiteral("±0.0025|t|")),
+                     qPrintable(b));
+            const QString k = types->itemData(0, Qt::ToolTipRole).toString();
+            QVERIFY2(k.startsWith(QStringLiteral("K型: ")) &&
+                         k.contains(QStringLiteral("工作范围 -40~1200℃")),
+                     qPrintable(k));
+            QCOMPARE(types->currentText(), QStringLiteral("请选择"));
+        }
+    }
+
     void storedPositionsAtLoad_data() {
         QTest::addColumn<QString>("comPort");
         QTest::addColumn<QString>("baudrate");
