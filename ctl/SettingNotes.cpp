@@ -14,7 +14,7 @@ bool Rounded(const QString& value, int kept) {
 }
 
 bool IsOffset(const Setting& setting) {
-    return setting.field == Field::Ch1Offset || setting.field == Field::Ch2Offset;
+    return FactsOf(setting.field).kind == FieldKind::Offset;
 }
 
 } // namespace
@@ -25,7 +25,7 @@ QStringList SettingNotes(const Setting& setting, const QString& value, const QSt
     if (IsOffset(setting) && Rounded(value, 1))
         notes << said + QStringLiteral("按 %1 写入 (偏移值取到 0.1, 逢五取偶)")
                             .arg(setting.ExpectedText());
-    if (setting.field == Field::StationAddress && Rounded(value, 0))
+    if (FactsOf(setting.field).kind == FieldKind::Station && Rounded(value, 0))
         notes << said + QStringLiteral("按 %1 写入 (站地址取整, 逢五取偶)")
                             .arg(setting.ExpectedText());
     if (IsOffset(setting)) {
