@@ -58,6 +58,7 @@ constexpr AccessibleName kNames[]{
     {"cboInterval", "连续读取间隔"},
     {"chkShowPoll", "显示轮询帧"},
     {"cmdTrend", "打开温度曲线窗口"},
+    {"cmdRecord", "打开配置与记录窗口"},
 };
 
 } // namespace

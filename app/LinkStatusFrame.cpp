@@ -38,8 +38,10 @@ LinkStatusFrame::LinkStatusFrame(QWidget* parent) : QGroupBox(parent) {
     cboInterval->setToolTip(QStringLiteral("连续读取的间隔"));
     chkShowPoll = Place<QCheckBox>(this, "chkShowPoll", Twips(2310, 765, 1590, 285));
     chkShowPoll->setText(QStringLiteral("显示轮询帧"));
-    cmdTrend = Place<QPushButton>(this, "cmdTrend", Twips(4680, 480, 1380, 555));
+    cmdTrend = Place<QPushButton>(this, "cmdTrend", Twips(4680, 480, 1380, 285));
     cmdTrend->setText(QStringLiteral("温度曲线"));
+    cmdRecord = Place<QPushButton>(this, "cmdRecord", Twips(4680, 780, 1380, 285));
+    cmdRecord->setText(QStringLiteral("配置与记录"));
 }
 
 void LinkStatusFrame::Show(const LinkStatus& status) {

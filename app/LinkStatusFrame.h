@@ -10,8 +10,8 @@ class QPushButton;
 
 // The frame "通讯状态" in the main window's empty area right of the port
 // panel: how the last request ended, the counters since the port was
-// opened, continuous reading and the trend window's button. It only shows;
-// the window wires its controls.
+// opened, continuous reading, and the buttons of the trend window and of
+// "配置与记录". It only shows; the window wires its controls.
 class LinkStatusFrame : public QGroupBox {
     Q_OBJECT
 public:
@@ -28,4 +28,5 @@ public:
     QComboBox* cboInterval = nullptr; // 1 s ... 60 s
     QCheckBox* chkShowPoll = nullptr; // "显示轮询帧"
     QPushButton* cmdTrend = nullptr;  // "温度曲线"
+    QPushButton* cmdRecord = nullptr; // "配置与记录"
 };

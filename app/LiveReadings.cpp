@@ -17,3 +17,8 @@ void LiveReadings::Take(const std::vector<FieldUpdate>& updates) {
         latest_[update.field] = update.value;
     emit Updated(updates);
 }
+
+void LiveReadings::Forget() {
+    latest_.clear();
+    emit Forgotten();
+}

@@ -28,10 +28,12 @@ public:
     // The window decoded these values.
     void Take(const std::vector<FieldUpdate>& updates);
     // A new port or module: what was read before no longer holds.
-    void Forget() { latest_.clear(); }
+    void Forget();
 
 signals:
     void Updated(const std::vector<FieldUpdate>& updates);
+    // Forget(): the values taken so far were another port's or module's.
+    void Forgotten();
 
 private:
     std::function<void()> ask_;

@@ -56,11 +56,7 @@ void TrendLink::ShowWindow() {
         window_ = new TrendWindow(model_, recorder_, &owner_);
         CentreOnScreen(*window_);
     }
-    if (window_->isMinimized())
-        window_->showNormal();
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    BringToFront(*window_);
 }
 
 TrendWindow* TrendLink::Window() const {

@@ -2,6 +2,7 @@
 
 #include "Encodings.h"
 #include "Fonts.h"
+#include "LaidOut.h"
 #include "LiveText.h"
 #include "ReplyDecoder.h" // kErrorText
 #include "TrendCsvSave.h"
@@ -25,8 +26,7 @@
 
 namespace {
 
-constexpr qreal kControlPt = 9;
-constexpr qreal kFramePt = 10.5;
+using namespace LaidOut;
 
 const QStringList kStatColumns{QStringLiteral("当前(℃)"), QStringLiteral("最小(℃)"),
                                QStringLiteral("最大(℃)"), QStringLiteral("平均(℃)"),
@@ -51,19 +51,6 @@ void SetText(QTableWidgetItem& item, const QString& text) {
 
 QString NoValue() {
     return QStringLiteral("—");
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setFont(SongTi(kControlPt));
-    return button;
-}
-
-QGroupBox* Frame(QWidget* parent, const QString& caption) {
-    auto* frame = new QGroupBox(caption, parent);
-    frame->setFont(SongTi(kFramePt));
-    return frame;
 }
 
 QString DefaultPath(const QString& suffix) {

@@ -22,3 +22,12 @@ inline void CentreOnScreen(QWidget& window) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
 }
+
+// A window asked for again comes to the front, restored if minimised.
+inline void BringToFront(QWidget& window) {
+    if (window.isMinimized())
+        window.showNormal();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}

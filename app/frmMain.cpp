@@ -2,6 +2,7 @@
 
 #include "AutoFind.h"
 #include "BaudRates.h"
+#include "CommissioningWindow.h"
 #include "Encodings.h"
 #include "Fonts.h"
 #include "KeyboardAccess.h"
@@ -16,6 +17,7 @@
 #include "PortList.h"
 #include "PortMessages.h"
 #include "PortSettings.h"
+#include "RecordKeeper.h"
 #include "RequestQueue.h"
 #include "SerialLibrary.h"
 #include "ThermocoupleTypes.h"
@@ -261,6 +263,7 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
             StartPolling();
     });
     connect(Frame8->cmdTrend, &QPushButton::clicked, this, &frmMain::ShowTrendWindow);
+    connect(Frame8->cmdRecord, &QPushButton::clicked, this, &frmMain::ShowCommissioningWindow);
     connect(Frame8->chkShowPoll, &QCheckBox::toggled, this,
             [this](bool on) { link_->Queue().ShowPollFrames = on; });
     connect(Command1, &QPushButton::clicked, this, [this] {
@@ -606,6 +609,27 @@ void frmMain::ShowTrendWindow() {
     trend_->ShowWindow();
 }
 
+void frmMain::ShowCommissioningWindow() {
+    if (!link_)
+        return;
+    if (!commissioning_) {
+        commissioning_ =
+            new CommissioningWindow(*link_, *readings_, trend_->Model(), Records(), this);
+        CentreOnScreen(*commissioning_);
+    }
+    BringToFront(*commissioning_);
+}
+
+CommissioningWindow* frmMain::Commissioning() const {
+    return commissioning_.data();
+}
+
+RecordKeeper& frmMain::Records() {
+    if (!records_)
+        records_ = std::make_unique<RecordKeeper>(RecordStoreAddress());
+    return *records_;
+}
+
 void frmMain::ShowMessage(const QString& text) {
     ::ShowMessage(text, MsgIcon::Information);
 }
@@ -645,5 +669,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
 
 void frmMain::Unload() {
     trend_->CloseWindow();
+    // It works on the link: it goes before the link does.
+    delete commissioning_.data();
     link_.reset(); // closes the port
 }

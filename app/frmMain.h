@@ -6,12 +6,15 @@
 #include "RequestCycle.h"
 #include "UiTimer.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 
 class AutoFind;
+class CommissioningWindow;
+class RecordKeeper;
 class LinkStatusFrame;
 class LiveReadings;
 class PortList;
@@ -57,6 +60,13 @@ public:
     // Every decoded reply's temperatures go into its model (Trend()).
     Q_INVOKABLE void ShowTrendWindow();
     TrendLink& Trend() const { return *trend_; }
+    // The window "配置与记录"; a second call brings it to the front. Null
+    // until first shown.
+    Q_INVOKABLE void ShowCommissioningWindow();
+    CommissioningWindow* Commissioning() const;
+    // The record store, made when a window first needs it: [Records] Store=
+    // of the settings file, and the local file.
+    RecordKeeper& Records();
     // Every decoded value, for the windows beside this one.
     LiveReadings& Readings() const { return *readings_; }
 
@@ -135,6 +145,8 @@ private:
     std::unique_ptr<TrafficMonitor> monitor_;
     std::unique_ptr<TrendLink> trend_;
     std::unique_ptr<LiveReadings> readings_;
+    std::unique_ptr<RecordKeeper> records_;
+    QPointer<CommissioningWindow> commissioning_;
     // A search runs: auto-find turned its button off at the start and has
     // not turned it on again.
     bool searching_ = false;

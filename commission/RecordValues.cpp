@@ -1,6 +1,8 @@
 #include "RecordValues.h"
 
 #include "ProfileCompare.h"
+#include "RegisterMap.h"
+#include "TrendView.h"
 #include "TypeFacts.h"
 
 #include <algorithm>
@@ -41,6 +43,25 @@ QString RecordText(const RecordValue& value) {
     if (!update)
         return QString::number(value.value);
     return FieldText(*update);
+}
+
+std::optional<ProbeRegisters> ProbeRegistersOf(const ByteArray& answer) {
+    const ModbusRequest probe = ProbeRequest();
+    constexpr std::size_t kWords = std::tuple_size_v<ProbeRegisters>;
+    // address, function, byte count, the words, CRC
+    if (probe.count != kWords || answer.size() != 3 + 2 * kWords + 2 ||
+        answer[1] != probe.function || answer[2] != 2 * kWords)
+        return std::nullopt;
+    ProbeRegisters words{};
+    for (std::size_t i = 0; i < kWords; ++i)
+        words[i] = static_cast<std::uint16_t>(answer[3 + 2 * i] << 8 | answer[4 + 2 * i]);
+    return words;
+}
+
+TrendState TrendStateOf(const ReadingSeries& series) {
+    if (series.IsEmpty() || series.LastAtOrBefore(series.Last().timeMs - TrendView::kStableMs) < 0)
+        return TrendState::None;
+    return HeldSteady(series, series.Size() - 1) ? TrendState::Stable : TrendState::Unstable;
 }
 
 std::vector<RangeWarning> RangeWarningsOf(const std::vector<FieldUpdate>& values) {

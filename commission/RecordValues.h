@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ByteArray.h"
 #include "CommissioningRecord.h"
 #include "ModuleFields.h"
+#include "ReadingSeries.h"
 #include "Setting.h"
 
 #include <QString>
@@ -22,6 +24,14 @@ std::optional<FieldUpdate> FieldUpdateOf(const RecordValue& value);
 // a key the table no longer has is shown as it stands.
 QString RecordLabel(const QString& key);
 QString RecordText(const RecordValue& value);
+
+// The words of an answer to the probe (ProbeRequest(): registers
+// 0000..0004), as the module sent them; nullopt for any other frame.
+std::optional<ProbeRegisters> ProbeRegistersOf(const ByteArray& answer);
+
+// The trend's verdict on a series at its last reading: "稳定" where it held
+// for the 60 s before it, none while the series is younger than that.
+TrendState TrendStateOf(const ReadingSeries& series);
 
 // Each channel's reading among `values` against its set type's ranges,
 // where both were read and the sensor is not open.

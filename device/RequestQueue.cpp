@@ -60,6 +60,7 @@ void RequestQueue::Clear() {
     onLine_.reset();
     held_ = false;
     window_.SetEnabled(false);
+    emit Cleared();
 }
 
 bool RequestQueue::LineLost() {

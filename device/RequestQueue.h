@@ -61,6 +61,9 @@ public:
 signals:
     void Sent(const QueuedRequest& request);
     void Finished(const QueuedRequest& request, const LinkOutcome& outcome);
+    // What waited, and the request on the line, were dropped unanswered
+    // (Clear): nothing the caller still waits for will end.
+    void Cleared();
 
 private:
     bool Waits(const QueuedRequest& request) const;

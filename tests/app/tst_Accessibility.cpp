@@ -174,6 +174,7 @@ private slots:
             "连续读取间隔",
             "显示轮询帧",
             "打开温度曲线窗口",
+            "打开配置与记录窗口",
             "清空通讯监视",
         };
         QCOMPARE(QApplication::focusWidget(), monitor);

@@ -1,6 +1,6 @@
 // qx57(1) keeps up with the window: every caption a technician sees on the
-// main window and the trend window is in the manual page, and the page says
-// which files the tool writes.
+// main window, the trend window and "配置与记录" is in the manual page, and
+// the page says which files the tool writes.
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
 #include "VirtualClock.h"
@@ -61,6 +61,9 @@ private slots:
             if (widget->isVisible() && widget->windowTitle() == QStringLiteral("温度曲线"))
                 trend = widget;
         QVERIFY(trend);
+        // A window of the main one: its captions are among the main window's.
+        window.ShowCommissioningWindow();
+        QVERIFY(window.findChild<QWidget*>(QStringLiteral("CommissioningWindow")));
         const QStringList captions = Captions(window) + Captions(*trend);
         QVERIFY(captions.size() > 30);
         QStringList missing;

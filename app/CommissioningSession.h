@@ -1,0 +1,110 @@
+#pragma once
+
+#include "CommissionRows.h"
+#include "CommissioningRecord.h"
+#include "LinkStatus.h"
+#include "ModuleFields.h"
+#include "RequestQueue.h"
+#include "Setting.h"
+
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <optional>
+#include <vector>
+
+class LiveReadings;
+class ModuleLink;
+class RequestRun;
+class TrendModel;
+
+// What "配置与记录" does with one module, without a widget: it reads every
+// value, compares a profile with what the module holds, writes only what
+// differs (the rate last, which the link follows) and reads it all back,
+// and makes the record of the hand-over. Every request goes through the
+// window's one queue, one after another.
+//
+// As found: the values of the first complete "读取全部" after the window
+// opened or the technician opened a port; what was read before any write
+// of this window, or after it, if the main window wrote first.
+class CommissioningSession : public QObject {
+    Q_OBJECT
+public:
+    CommissioningSession(ModuleLink& link, LiveReadings& readings, QObject* parent = nullptr);
+    ~CommissioningSession() override;
+
+    // "读取全部": every field of the table and the probe's registers 0000..0004.
+    void ReadAll();
+    // "写入不同项": the profile's settings the module does not hold, in
+    // order, stopping at the first it refuses or leaves unanswered; then
+    // everything read back.
+    void WriteDiffering();
+    // A profile checked whole; replaces the one before.
+    void TakeProfile(const std::vector<Setting>& settings);
+
+    bool Busy() const { return job_ != Job::None; }
+    bool HasProfile() const { return !profile_.empty(); }
+    // The module's latest values: this window's reads, and every value the
+    // main window decodes (continuous reading included).
+    const std::vector<FieldUpdate>& Values() const { return values_; }
+    const std::optional<std::vector<FieldUpdate>>& AsFound() const { return asFound_; }
+    std::optional<ProbeRegisters> Probe() const { return probe_; }
+    std::vector<CommissionRow> Rows() const;
+
+    // The hand-over as it stands now, with each reading's trend verdict
+    // from `trend`; nullopt until "读取全部" found the module.
+    std::optional<CommissioningRecord> Record(const QString& tag, const QString& note,
+                                              const TrendModel& trend,
+                                              const std::vector<CheckResult>& checks) const;
+
+signals:
+    // The table's values, states or the registers changed.
+    void Changed();
+    // A job ended: what it did, or where and why it stopped.
+    void JobEnded(const QString& summary, bool ok);
+
+private:
+    enum class Job { None, Reading, Writing };
+    struct Step {
+        RequestCode code; // Write for a write and for the probe, which nobody decodes
+        ModbusRequest request;
+        std::optional<Setting> setting; // a write's
+    };
+
+    bool CanSend() const;
+    void Start(Job job, std::deque<Step> steps);
+    void ReadSteps(std::deque<Step>& steps) const;
+    void SendNext();
+    void StepEnded(const QueuedRequest& request, const LinkOutcome& outcome);
+    void ReadEnded();
+    void WriteEnded();
+    void End(const QString& summary, bool ok);
+    void Forget();
+    void Take(const std::vector<FieldUpdate>& updates);
+
+    ModuleLink& link_;
+    RequestRun* run_ = nullptr;
+    Job job_ = Job::None;
+    std::deque<Step> steps_;
+
+    std::vector<FieldUpdate> values_;
+    std::optional<std::vector<FieldUpdate>> asFound_;
+    std::vector<FieldUpdate> asLeft_;
+    std::optional<ProbeRegisters> probe_;
+    std::vector<Setting> profile_;
+    // Every setting sent since as found, the last of each field; and those
+    // of the last write, which the table marks "一致"/"不一致".
+    std::vector<Setting> written_;
+    std::vector<Setting> marked_;
+
+    // The job in hand: what its reads gathered, and for a write how many
+    // went through, which was left alone and where it stopped.
+    std::vector<FieldUpdate> gathered_;
+    std::optional<ProbeRegisters> gatheredProbe_;
+    std::vector<Setting> sent_;
+    int confirmed_ = 0;
+    int unchanged_ = 0;
+    int notSent_ = 0;
+    QString stopped_;
+    QString readFailure_;
+};
