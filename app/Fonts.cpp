@@ -31,7 +31,7 @@ QString WindowCharacters() {
     // decides nothing.
     return QStringLiteral("调试软件通迅口打开关闭自动查找实时温度读取所有偏移值设置传感器类型"
                           "站地址波特率模块请选择不支持范围为先串口本功能只能接一个设备"
-                          "通讯状态连续的间隔显示轮询帧曲线℃QX57");
+                          "通讯状态连续的间隔显示轮询帧曲线配与记录℃QX57");
 }
 
 QString MissingFontNotice(const QString& text, const FontCatalog& catalog) {
