@@ -53,7 +53,7 @@ QString LabelsOf(const ReadRequest& read) {
 
 CommissioningSession::CommissioningSession(ModuleLink& link, LiveReadings& readings,
                                            QObject* parent)
-    : QObject(parent), link_(link), run_(new RequestRun(link.Queue(), this)) {
+    : QObject(parent), link_(&link), run_(new RequestRun(link.Queue(), this)) {
     connect(run_, &RequestRun::Ended, this, &CommissioningSession::StepEnded);
     connect(run_, &RequestRun::Dropped, this,
             [this] { End(QStringLiteral("串口已关闭, 操作中止"), false); });
@@ -68,8 +68,10 @@ CommissioningSession::~CommissioningSession() = default;
 
 bool CommissioningSession::CanSend() const {
     // A search has the port on loan: nothing of the technician's goes out.
-    if (!link_.Port().PortOpen() || link_.Search().Running()) {
-        link_.Cycle().TellPortClosed();
+    if (!link_) // the main window has unloaded
+        return false;
+    if (!link_->Port().PortOpen() || link_->Search().Running()) {
+        link_->Cycle().TellPortClosed();
         return false;
     }
     return !Busy();
@@ -185,7 +187,7 @@ void CommissioningSession::StepEnded(const QueuedRequest&, const LinkOutcome& ou
     else
         // The queue decodes by request code; these words nobody decodes, so
         // they are taken as the answer frame the cycle fetched.
-        gatheredProbe_ = ProbeRegistersOf(link_.Cycle().arrRecv);
+        gatheredProbe_ = ProbeRegistersOf(link_->Cycle().arrRecv);
     SendNext();
 }
 
@@ -250,8 +252,10 @@ CommissioningSession::Record(const QString& tag, const QString& note, const Tren
     if (!asFound_)
         return std::nullopt;
     CommissioningRecord record = CommissioningRecord::New();
-    record.port = QStringLiteral("COM%1").arg(link_.Port().Port());
-    record.baud = link_.Port().LineRate();
+    if (link_) {
+        record.port = QStringLiteral("COM%1").arg(link_->Port().Port());
+        record.baud = link_->Port().LineRate();
+    }
     if (const auto station = ValueOf(Field::StationAddress, asLeft_))
         record.station = station->value;
     record.tag = tag;

@@ -4,17 +4,18 @@
 #include "CommissioningRecord.h"
 #include "LinkStatus.h"
 #include "ModuleFields.h"
+#include "ModuleLink.h"
 #include "RequestQueue.h"
 #include "Setting.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <deque>
 #include <optional>
 #include <vector>
 
 class LiveReadings;
-class ModuleLink;
 class RequestRun;
 class TrendModel;
 
@@ -82,7 +83,9 @@ private:
     void Forget();
     void Take(const std::vector<FieldUpdate>& updates);
 
-    ModuleLink& link_;
+    // Gone once the main window has unloaded; this window may outlive it
+    // by a file dialog still open.
+    QPointer<ModuleLink> link_;
     RequestRun* run_ = nullptr;
     Job job_ = Job::None;
     std::deque<Step> steps_;

@@ -137,6 +137,8 @@ frmMain::frmMain(SerialLibrary& library, TickCounter& ticks, UiTimer::Mode timer
 
 frmMain::~frmMain() {
     Unload();
+    // Before the record store it works with.
+    delete commissioning_.data();
 }
 
 void frmMain::BuildControls() {
@@ -669,7 +671,9 @@ void frmMain::closeEvent(QCloseEvent* event) {
 
 void frmMain::Unload() {
     trend_->CloseWindow();
-    // It works on the link: it goes before the link does.
-    delete commissioning_.data();
+    // Closed, not deleted: a file dialog of its own may be open, in an
+    // event loop of its own, when the session ends the tool.
+    if (commissioning_)
+        commissioning_->close();
     link_.reset(); // closes the port
 }

@@ -283,6 +283,31 @@ private slots:
         QCOMPARE(Cell(kBaud, 1), QStringLiteral("19200"));
         QVERIFY2(messages.isEmpty(), qPrintable(messages.Texts().join(u'\n')));
     }
+
+    // The session may end the tool while a file dialog of this window runs
+    // its own event loop: the window outlives that, and the link it used.
+    void toolEndsWhileAFileDialogIsOpen() {
+        QPointer<CommissioningWindow> alive(window);
+        chosen = dir.filePath(QStringLiteral("profile-late.ini"));
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[module]\noffset1 = 0.5\n");
+        file.close();
+        window->SetFileChoosers(
+            [this](QWidget*, const QString&, const QString&, const QString&, QFileDialog::Options) {
+                main->close();
+                return chosen;
+            },
+            {});
+        Click("cmdLoadProfile");
+        QVERIFY(alive);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(Cell(kOffset1, 2), QStringLiteral("0.5"));
+        Click("cmdReadAll"); // nothing left to send through
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.Texts().join(u'\n')));
+        main.reset();
+        QVERIFY(!alive);
+    }
 };
 
 QTEST_MAIN(TestCommissioningWindow)
