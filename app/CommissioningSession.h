@@ -26,8 +26,8 @@ class TrendModel;
 // window's one queue, one after another.
 //
 // As found: the values of the first complete "读取全部" after the window
-// opened or the technician opened a port; what was read before any write
-// of this window, or after it, if the main window wrote first.
+// opened or the technician opened a port, which comes before any write of
+// this window (the main window's own buttons are the technician's to use).
 class CommissioningSession : public QObject {
     Q_OBJECT
 public:
