@@ -206,6 +206,18 @@ private slots:
         QVERIFY2(messages.isEmpty(), qPrintable(messages.Texts().join(u'\n')));
     }
 
+    // What the module confirmed, as a profile that reads back whole.
+    void savesTheModulesSettingsAsAProfile() {
+        chosen = dir.filePath(QStringLiteral("saved")); // the suffix is added
+        Click("cmdSaveProfile");
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.Texts().join(u'\n')));
+        QFile saved(chosen + QStringLiteral(".ini"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()),
+                 QStringLiteral("[module]\ntype1 = K\ntype2 = K\noffset1 = 1.5\noffset2 = -0.8\n"
+                                "station = 1\nbaud = 9600\n"));
+    }
+
     // As found is the first "读取全部", before any write; as left what read back.
     void recordKeepsAsFoundAndAsLeft() {
         WindowDriver::TypeOver(Get<QLineEdit>("txtTag"), QStringLiteral("TT-101"));
