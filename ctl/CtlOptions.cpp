@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -34,11 +35,25 @@ bool IsNumber(const QString& word) {
 
 std::optional<CtlOptions> ParseCtlOptions(const QStringList& words, QString& error) {
     CtlOptions options;
+    // The options that take text as it stands; `required`: not empty.
+    struct TextOption {
+        QString* value;
+        bool required;
+    };
+    const std::map<QString, TextOption> textOptions{
+        {QStringLiteral("--port"), {&options.port, true}},
+        {QStringLiteral("--tag"), {&options.tag, false}},
+        {QStringLiteral("--note"), {&options.note, false}},
+        {QStringLiteral("--store"), {&options.store, false}},
+        {QStringLiteral("--pdf"), {&options.pdf, true}},
+    };
     QStringList positional;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& word = words[i];
         const QString name = word.section(u'=', 0, 0);
         QString value;
+        if (name.startsWith(QLatin1String("--")) && name.size() > 2)
+            options.given << name;
         if (word == QLatin1String("--")) {
             positional << words.mid(i + 1);
             break;
@@ -54,11 +69,21 @@ std::optional<CtlOptions> ParseCtlOptions(const QStringList& words, QString& err
             options.each = true;
         } else if (word == QLatin1String("--csv")) {
             options.csv = true;
-        } else if (name == QLatin1String("--port")) {
-            if (!TakeValue(words, i, options.port, error))
+        } else if (word == QLatin1String("--no-record")) {
+            options.noRecord = true;
+        } else if (const auto text = textOptions.find(name); text != textOptions.end()) {
+            if (!TakeValue(words, i, *text->second.value, error))
                 return std::nullopt;
-            if (options.port.isEmpty()) {
-                error = QStringLiteral("--port 不能为空");
+            if (text->second.required && text->second.value->isEmpty()) {
+                error = QStringLiteral("%1 不能为空").arg(name);
+                return std::nullopt;
+            }
+        } else if (name == QLatin1String("--since")) {
+            if (!TakeValue(words, i, value, error))
+                return std::nullopt;
+            options.since = QDate::fromString(value, Qt::ISODate);
+            if (!options.since->isValid()) {
+                error = QStringLiteral("--since 应为日期 YYYY-MM-DD: %1").arg(value);
                 return std::nullopt;
             }
         } else if (name == QLatin1String("--baud")) {
@@ -87,6 +112,7 @@ std::optional<CtlOptions> ParseCtlOptions(const QStringList& words, QString& err
             positional << word;
         }
     }
+    options.given.removeDuplicates();
     if (!positional.isEmpty()) {
         options.command = positional.takeFirst();
         options.args = positional;

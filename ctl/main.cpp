@@ -2,23 +2,45 @@
 #include "CtlSession.h"
 #include "ExitCode.h"
 #include "Output.h"
+#include "ReportPdf.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
+
+namespace {
+
+// `report` paints a page and needs Qt Gui, drawn off any screen; every
+// other command starts as quickly as Qt Core alone allows.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    QString unused;
+    const auto options = ParseCtlOptions(words, unused);
+    if (options && options->command == QLatin1String("report")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
 #ifdef Q_OS_WIN
     // The output is UTF-8; a Windows console shows it so only when told.
     SetConsoleOutputCP(CP_UTF8);
 #endif
-    QCoreApplication app(argc, argv);
+    const auto app = MakeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qx57ctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QX57_VERSION));
     QString error;
-    const auto options = ParseCtlOptions(app.arguments().mid(1), error);
+    const auto options = ParseCtlOptions(QCoreApplication::arguments().mid(1), error);
     const Output out(options && options->json);
     if (!options) {
         out.Message(error);
@@ -33,6 +55,6 @@ int main(int argc, char* argv[]) {
         out.Line(QStringLiteral("qx57ctl " QX57_VERSION));
         return ExitCode::kSuccess;
     }
-    CtlSession session(*options, out);
+    CtlSession session(*options, out, WriteReportPdf);
     return session.Run();
 }
