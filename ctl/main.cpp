@@ -23,7 +23,11 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
     QString unused;
     const auto options = ParseCtlOptions(words, unused);
     if (options && options->command == QLatin1String("report")) {
+#ifndef Q_OS_WIN
+        // No display needed. Windows' own platform needs none either, and
+        // is the one the package ships.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
         return std::make_unique<QGuiApplication>(argc, argv);
     }
     return std::make_unique<QCoreApplication>(argc, argv);

@@ -270,11 +270,17 @@ void TestCtlE2E::exitCodes() {
           QStringList{"--bogus", "read", "ch1"}, QStringList{"--baud", "1234", "read", "ch1"},
           QStringList{"--port", port, "set", "speed", "1"},
           QStringList{"--port", port, "apply", dir.filePath("none.ini")},
-          QStringList{"--port", port, "read", "ch1", "--each"}}) {
+          QStringList{"--port", port, "read", "ch1", "--each"},
+          QStringList{"--port", port, "read", "ch1", "--tag", "TT-1"},
+          QStringList{"records", "--pdf", dir.filePath("a.pdf")},
+          // A password on the command line is refused before the module is asked.
+          QStringList{"--port", port, "apply", WriteProfile(dir, "[module]\ntype1=J\n"), "--store",
+                      "postgresql://bench:pw@localhost/qx57"}}) {
         const CtlRun run = RunCtl(args);
         QVERIFY2(run.exit == 2, qPrintable(args.join(' ') + ": " + run.Text()));
         QVERIFY(!run.err.isEmpty());
     }
+    QCOMPARE(sim.OutputLines().filter(" 收到 ").size(), 1); // the first read alone
     // 1: the module refuses
     QVERIFY2(sim.SetFaults("refuse-write=0x01F4"), qPrintable(sim.ErrorString()));
     CtlRun run = RunCtl({"--port", port, "set", "ch1-offset", "1"});
@@ -745,7 +751,8 @@ void TestCtlE2E::bashCompletes_data() {
     QTest::addColumn<QStringList>("words"); // the last is the one completed
     QTest::addColumn<QStringList>("offered");
     QTest::newRow("commands") << QStringList{"qx57ctl", ""}
-                              << QStringList{"apply", "find", "ports", "read", "set", "watch"};
+                              << QStringList{"apply",   "find",   "ports", "read",
+                                             "records", "report", "set",   "watch"};
     QTest::newRow("command after options")
         << QStringList{"qx57ctl", "--port", "COM1", "--json", "s"} << QStringList{"set"};
     QTest::newRow("read items") << QStringList{"qx57ctl", "read", "t"}
@@ -766,6 +773,12 @@ void TestCtlE2E::bashCompletes_data() {
         << QStringList{"qx57ctl", "apply", "a.ini", "--e"} << QStringList{"--each"};
     QTest::newRow("options of watch")
         << QStringList{"qx57ctl", "watch", "--c"} << QStringList{"--csv"};
+    QTest::newRow("options of records")
+        << QStringList{"qx57ctl", "records", "--s"} << QStringList{"--since", "--store"};
+    QTest::newRow("no command taken from a tag") << QStringList{"qx57ctl", "--tag", "TT-1", "re"}
+                                                 << QStringList{"read", "records", "report"};
+    QTest::newRow("a tag is free text")
+        << QStringList{"qx57ctl", "apply", "a.ini", "--tag", ""} << QStringList{};
     QTest::newRow("nothing after a whole read")
         << QStringList{"qx57ctl", "read", "all", ""} << QStringList{};
 }
