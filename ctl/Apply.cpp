@@ -33,6 +33,14 @@ QString FieldLabels(const std::vector<Field>& fields) {
     return labels.isEmpty() ? QStringLiteral("无") : labels.join(QStringLiteral(", "));
 }
 
+// "通道1类型=K, 站地址=1": the fields with their values among `values`.
+QString FieldValuesText(const std::vector<Field>& fields, const std::vector<FieldUpdate>& values) {
+    QStringList texts;
+    for (const Field field : fields)
+        texts << QStringLiteral("%1=%2").arg(FieldLabel(field), FieldText(*ValueOf(field, values)));
+    return texts.join(QStringLiteral(", "));
+}
+
 QJsonArray FieldKeys(const std::vector<Field>& fields) {
     QJsonArray keys;
     for (const Field field : fields)
@@ -126,13 +134,8 @@ CtlSession::ApplyResult CtlSession::ApplyOnce(const std::vector<Setting>& profil
     for (const Setting& setting : profile)
         if (Holds(setting, result.asFound))
             result.held.push_back(setting.field);
-    if (!result.held.empty()) {
-        QStringList held;
-        for (const Field field : result.held)
-            held << QStringLiteral("%1=%2").arg(FieldLabel(field),
-                                                FieldText(*ValueOf(field, result.asFound)));
-        out_.Message(QStringLiteral("未改动: ") + held.join(QStringLiteral(", ")));
-    }
+    if (!result.held.empty())
+        out_.Message(QStringLiteral("未改动: ") + FieldValuesText(result.held, result.asFound));
     // Writes in order and stops at the first the module refuses or does not
     // confirm: what follows, the new rate above all, is never written, so a
     // module that failed stays where it was, reachable at the old rate.

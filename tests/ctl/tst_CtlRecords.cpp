@@ -90,6 +90,8 @@ private slots:
         QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
         QTemporaryDir dir;
         const QString profile = WriteProfile(dir, "[module]\ntype1=J\n");
+        // Taken before the records are made, so that midnight cannot fall between.
+        const QDate today = QDate::currentDate();
         for (const char* tag : {"TT-101", "pt-7", "TT-102"})
             QCOMPARE(RunCtl({"--port", sim.LinkPath(), "apply", profile, "--tag", tag}).exit, 0);
         // Nothing stored: asked not to, or a profile refused before the module was asked.
@@ -100,10 +102,8 @@ private slots:
                  2);
         QCOMPARE(Tags(), (QStringList{"TT-102", "pt-7", "TT-101"}));
         QCOMPARE(Tags({"--tag", "tt-10"}), (QStringList{"TT-102", "TT-101"}));
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
-        const QString tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate);
-        QCOMPARE(Tags({"--since", today}).size(), 3);
-        QCOMPARE(Tags({"--since", tomorrow}), QStringList());
+        QCOMPARE(Tags({"--since", today.toString(Qt::ISODate)}).size(), 3);
+        QCOMPARE(Tags({"--since", today.addDays(2).toString(Qt::ISODate)}), QStringList());
         QCOMPARE(RunCtl({"records", "--since", "14.12.2026"}).exit, 2);
     }
 
