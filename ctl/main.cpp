@@ -1,12 +1,12 @@
+#include "CtlMain.h"
 #include "CtlOptions.h"
-#include "CtlSession.h"
 #include "ExitCode.h"
 #include "Output.h"
-#include "ReportPdf.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <memory>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -14,23 +14,47 @@
 
 namespace {
 
-// `report` paints a page and needs Qt Gui, drawn off any screen; every
-// other command starts as quickly as Qt Core alone allows.
-std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char* argv[]) {
-    QStringList words;
-    for (int i = 1; i < argc; ++i)
-        words << QString::fromLocal8Bit(argv[i]);
-    QString unused;
-    const auto options = ParseCtlOptions(words, unused);
-    if (options && options->command == QLatin1String("report")) {
-#ifndef Q_OS_WIN
-        // No display needed. Windows' own platform needs none either, and
-        // is the one the package ships.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+// `report` paints a page on Qt Gui, which qx57ctl does not link: loading
+// Gui's libraries at every start would double the start-up of every
+// command. The report is written by qx57ctl-report, beside qx57ctl or in
+// the package's libexec folder.
+QString ReportProgram() {
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString name = QStringLiteral("qx57ctl-report")
+#ifdef Q_OS_WIN
+                         + QStringLiteral(".exe")
 #endif
-        return std::make_unique<QGuiApplication>(argc, argv);
+        ;
+    for (const QString& place :
+         {here.filePath(name), here.filePath(QStringLiteral("../libexec/qx57/") + name)})
+        if (QFileInfo(place).isExecutable())
+            return QDir::cleanPath(place);
+    return {};
+}
+
+int RunReportProgram() {
+    const QString program = ReportProgram();
+    if (program.isEmpty()) {
+        Output(false).Message(QStringLiteral("找不到报告程序 qx57ctl-report: 请重新安装 qx57ctl"));
+        return ExitCode::kNotRecorded;
     }
-    return std::make_unique<QCoreApplication>(argc, argv);
+    QProcess report;
+    report.setProcessChannelMode(QProcess::ForwardedChannels);
+    report.setInputChannelMode(QProcess::ForwardedInputChannel);
+    report.start(program, QCoreApplication::arguments().mid(1));
+    if (!report.waitForFinished(-1) || report.exitStatus() != QProcess::NormalExit) {
+        Output(false).Message(
+            QStringLiteral("报告程序 %1 未能运行: %2").arg(program, report.errorString()));
+        return ExitCode::kNotRecorded;
+    }
+    return report.exitCode();
+}
+
+bool IsReport() {
+    QString unused;
+    const auto options = ParseCtlOptions(QCoreApplication::arguments().mid(1), unused);
+    return options && !options->help && !options->version &&
+           options->command == QLatin1String("report");
 }
 
 } // namespace
@@ -40,25 +64,8 @@ int main(int argc, char* argv[]) {
     // The output is UTF-8; a Windows console shows it so only when told.
     SetConsoleOutputCP(CP_UTF8);
 #endif
-    const auto app = MakeApplication(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("qx57ctl"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QX57_VERSION));
-    QString error;
-    const auto options = ParseCtlOptions(QCoreApplication::arguments().mid(1), error);
-    const Output out(options && options->json);
-    if (!options) {
-        out.Message(error);
-        out.Message(QStringLiteral("用 qx57ctl --help 查看用法."));
-        return ExitCode::kUsage;
-    }
-    if (options->help) {
-        out.Line(CtlHelp().trimmed());
-        return ExitCode::kSuccess;
-    }
-    if (options->version) {
-        out.Line(QStringLiteral("qx57ctl " QX57_VERSION));
-        return ExitCode::kSuccess;
-    }
-    CtlSession session(*options, out, WriteReportPdf);
-    return session.Run();
+    const QCoreApplication app(argc, argv);
+    if (IsReport())
+        return RunReportProgram();
+    return CtlMain({});
 }
