@@ -50,10 +50,11 @@ def window_opens(env, exe):
 
 
 # What the programs load, and nothing else of Qt (no Test): the record file's
-# SQLite driver, and the offscreen platform qx57ctl draws its report on.
+# SQLite driver, and the offscreen platform for qx57ctl-report without a
+# desktop.
 EXPECTED_BINARIES = {
-    "qx57.exe", "qx57ctl.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll", "Qt6Sql.dll",
-    "Qt6PrintSupport.dll", "libgcc_s_seh-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll",
+    "qx57.exe", "qx57ctl.exe", "qx57ctl-report.exe", "Qt6Core.dll", "Qt6Gui.dll",
+    "Qt6Widgets.dll", "Qt6Sql.dll", "Qt6PrintSupport.dll", "libgcc_s_seh-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll",
     "platforms/qwindows.dll", "platforms/qoffscreen.dll", "styles/qwindowsvistastyle.dll",
     "sqldrivers/qsqlite.dll",
 }
