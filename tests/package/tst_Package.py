@@ -270,7 +270,7 @@ class Package(unittest.TestCase):
         env = dict(UTF8, PATH=self.path("usr/bin") + ":" + os.environ["PATH"], QX57_PORTS="/dev/null")
         script = 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _qx57ctl; printf "%s\\n" "${COMPREPLY[@]}"'
         for words, offered in (
-            (["qx57ctl", "re"], ["read"]),
+            (["qx57ctl", "re"], ["read", "records", "report"]),
             (["qx57ctl", "read", "module"], ["module-temp"]),
             (["qx57ctl", "--port", "CO"], ["COM1"]),
         ):
