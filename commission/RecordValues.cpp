@@ -2,6 +2,7 @@
 
 #include "ProfileCompare.h"
 #include "RegisterMap.h"
+#include "ReplyDecoder.h"
 #include "TrendView.h"
 #include "TypeFacts.h"
 
@@ -46,16 +47,12 @@ QString RecordText(const RecordValue& value) {
 }
 
 std::optional<ProbeRegisters> ProbeRegistersOf(const ByteArray& answer) {
-    const ModbusRequest probe = ProbeRequest();
-    constexpr std::size_t kWords = std::tuple_size_v<ProbeRegisters>;
-    // address, function, byte count, the words, CRC
-    if (probe.count != kWords || answer.size() != 3 + 2 * kWords + 2 ||
-        answer[1] != probe.function || answer[2] != 2 * kWords)
+    const std::vector<std::uint16_t> words = ReplyWords(answer, ProbeRequest().count);
+    ProbeRegisters registers{};
+    if (words.size() != registers.size())
         return std::nullopt;
-    ProbeRegisters words{};
-    for (std::size_t i = 0; i < kWords; ++i)
-        words[i] = static_cast<std::uint16_t>(answer[3 + 2 * i] << 8 | answer[4 + 2 * i]);
-    return words;
+    std::copy(words.begin(), words.end(), registers.begin());
+    return registers;
 }
 
 TrendState TrendStateOf(const ReadingSeries& series) {

@@ -4,6 +4,7 @@
 #include "FrameCodec.h"
 #include "LineSettings.h"
 #include "PortMessages.h"
+#include "RecordStore.h"
 #include "SettingNotes.h"
 #include "SystemSerialLibrary.h"
 #include "UiTimer.h"
@@ -46,8 +47,8 @@ QString MissingMessage(const QString& port) {
 
 } // namespace
 
-CtlSession::CtlSession(const CtlOptions& options, const Output& output)
-    : options_(options), out_(output) {}
+CtlSession::CtlSession(const CtlOptions& options, const Output& output, ReportWriter writeReport)
+    : options_(options), out_(output), writeReport_(std::move(writeReport)) {}
 
 CtlSession::~CtlSession() {
     // The port closes before the library goes.
@@ -68,6 +69,8 @@ int CtlSession::Run() {
         {"apply", 1, [this](const QStringList& a) { return Apply(a[0]); }},
         {"watch", 0, [this](const QStringList&) { return Watch(); }},
         {"ports", 0, [this](const QStringList&) { return Ports(); }},
+        {"records", 0, [this](const QStringList&) { return Records(); }},
+        {"report", 1, [this](const QStringList& a) { return Report(a[0]); }},
     };
     const auto usage = [this](const QString& text) {
         out_.Message(text);
@@ -84,11 +87,28 @@ int CtlSession::Run() {
         return usage(QStringLiteral("未知命令: %1").arg(name));
     if (options_.args.size() != command->words)
         return usage(QStringLiteral("命令 %1 需要 %2 个参数").arg(name).arg(command->words));
-    if (options_.each && name != QLatin1String("apply"))
-        return usage(QStringLiteral("--each 只用于 apply"));
-    if (options_.csv && name != QLatin1String("watch"))
-        return usage(QStringLiteral("--csv 只用于 watch"));
+    if (const QString misplaced = MisplacedOption(); !misplaced.isEmpty())
+        return usage(misplaced);
     return command->run(options_.args);
+}
+
+QString CtlSession::MisplacedOption() const {
+    struct Use {
+        const char* option;
+        QStringList commands;
+    };
+    const Use uses[]{
+        {"--each", {"apply"}},           {"--csv", {"watch"}},
+        {"--tag", {"apply", "records"}}, {"--note", {"apply"}},
+        {"--no-record", {"apply"}},      {"--store", {"apply", "records", "report"}},
+        {"--since", {"records"}},        {"--pdf", {"report"}},
+    };
+    for (const Use& use : uses)
+        if (options_.given.contains(QLatin1String(use.option)) &&
+            !use.commands.contains(options_.command))
+            return QStringLiteral("%1 只用于 %2")
+                .arg(QLatin1String(use.option), use.commands.join(QStringLiteral(" 和 ")));
+    return QString();
 }
 
 int CtlSession::ChoosePort() {
@@ -283,10 +303,7 @@ int CtlSession::Read(const QString& what) {
         values.insert(values.end(), read->begin(), read->end());
     }
     if (out_.Json()) {
-        QJsonObject object;
-        for (const FieldUpdate& value : values)
-            object.insert(FieldKey(value.field), JsonOf(value));
-        out_.Object(object);
+        out_.Object(JsonObjectOf(values));
     } else {
         for (const FieldUpdate& value : values)
             out_.Line(QStringLiteral("%1: %2").arg(FieldLabel(value.field), WithUnit(value)));

@@ -1,8 +1,10 @@
 // qx57(1) keeps up with the window: every caption a technician sees on the
-// main window, the trend window and "配置与记录" is in the manual page, and
-// the page says which files the tool writes.
+// main window, the trend window, "配置与记录" and the records window is in
+// the manual page, and the page says which files the tool writes.
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
+#include "RecordKeeper.h"
+#include "RecordsWindow.h"
 #include "VirtualClock.h"
 #include "frmMain.h"
 
@@ -12,6 +14,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -64,7 +67,10 @@ private slots:
         // A window of the main one: its captions are among the main window's.
         window.ShowCommissioningWindow();
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("CommissioningWindow")));
-        const QStringList captions = Captions(window) + Captions(*trend);
+        QTemporaryDir dir;
+        RecordKeeper keeper(QString(), dir.filePath(QStringLiteral("records.sqlite")));
+        const RecordsWindow records(keeper);
+        const QStringList captions = Captions(window) + Captions(*trend) + Captions(records);
         QVERIFY(captions.size() > 30);
         QStringList missing;
         for (const QString& caption : captions)
@@ -76,7 +82,8 @@ private slots:
     void namesTheFilesItWrites() {
         const QString page = PageText();
         const QString files = page.section(QStringLiteral(".SH FILES"), 1).section(".SH ", 0, 0);
-        for (const char* file : {"qx57.ini", "*.csv", "*.png", "LCK.."})
+        for (const char* file :
+             {"qx57.ini", "[Records]", "records.sqlite", "*.csv", "*.png", "*.pdf", "LCK.."})
             QVERIFY2(files.contains(QLatin1String(file)), file);
         QVERIFY(!page.contains(QStringLiteral("writes no file")));
     }
