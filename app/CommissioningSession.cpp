@@ -256,15 +256,9 @@ CommissioningSession::Record(const QString& tag, const QString& note, const Tren
         record.port = QStringLiteral("COM%1").arg(link_->Port().Port());
         record.baud = link_->Port().LineRate();
     }
-    if (const auto station = ValueOf(Field::StationAddress, asLeft_))
-        record.station = station->value;
     record.tag = tag;
     record.note = note;
-    record.asFound = RecordValuesOf(*asFound_);
-    for (const Setting& setting : written_)
-        record.written.push_back(WrittenValueOf(setting));
-    record.asLeft = RecordValuesOf(asLeft_);
-    record.probeRegisters = probe_;
+    PutJobValues(record, {*asFound_, written_, asLeft_, probe_});
     for (const FieldFacts& facts : FieldTable()) {
         const auto value = ValueOf(facts.field, values_);
         if (const auto series = SeriesOf(facts.field); value && series)

@@ -46,6 +46,19 @@ QString RecordText(const RecordValue& value) {
     return FieldText(*update);
 }
 
+void PutJobValues(CommissioningRecord& record, const JobValues& job) {
+    auto station = ValueOf(Field::StationAddress, job.asLeft);
+    if (!station)
+        station = ValueOf(Field::StationAddress, job.asFound);
+    record.station = station ? station->value : 0;
+    record.asFound = RecordValuesOf(job.asFound);
+    record.written.clear();
+    for (const Setting& setting : job.written)
+        record.written.push_back(WrittenValueOf(setting));
+    record.asLeft = RecordValuesOf(job.asLeft);
+    record.probeRegisters = job.probe;
+}
+
 std::optional<ProbeRegisters> ProbeRegistersOf(const ByteArray& answer) {
     const std::vector<std::uint16_t> words = ReplyWords(answer, ProbeRequest().count);
     ProbeRegisters registers{};

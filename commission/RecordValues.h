@@ -25,6 +25,17 @@ std::optional<FieldUpdate> FieldUpdateOf(const RecordValue& value);
 QString RecordLabel(const QString& key);
 QString RecordText(const RecordValue& value);
 
+// What one commissioning job found, wrote and left.
+struct JobValues {
+    std::vector<FieldUpdate> asFound;
+    std::vector<Setting> written; // every setting sent, as it asked
+    std::vector<FieldUpdate> asLeft;
+    std::optional<ProbeRegisters> probe;
+};
+// Puts the job's values into `record`, and the station as left (as found
+// where nothing was left read). The readings at hand-over are the caller's.
+void PutJobValues(CommissioningRecord& record, const JobValues& job);
+
 // The words of an answer to the probe (ProbeRequest(): registers
 // 0000..0004), as the module sent them; nullopt for any other frame.
 std::optional<ProbeRegisters> ProbeRegistersOf(const ByteArray& answer);

@@ -27,19 +27,11 @@ CommissioningRecord CtlSession::RecordOf(int number, const ApplyResult& result) 
     CommissioningRecord record = CommissioningRecord::New();
     record.port = portName_;
     record.baud = options_.baud;
-    auto station = ValueOf(Field::StationAddress, result.asLeft);
-    if (!station)
-        station = ValueOf(Field::StationAddress, result.asFound);
-    record.station = station ? station->value : 0;
     record.tag = options_.tag;
     if (number > 0)
         record.tag.replace(kModuleNumber, QString::number(number));
     record.note = options_.note;
-    record.asFound = RecordValuesOf(result.asFound);
-    for (const Setting& setting : result.sent)
-        record.written.push_back(WrittenValueOf(setting));
-    record.asLeft = RecordValuesOf(result.asLeft);
-    record.probeRegisters = result.probe;
+    PutJobValues(record, {result.asFound, result.sent, result.asLeft, result.probe});
     // The readings at hand-over; qx57ctl keeps no trend to judge them by.
     for (const FieldUpdate& value : result.asLeft)
         if (FactsOf(value.field).kind == FieldKind::Temperature)
