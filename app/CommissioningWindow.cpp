@@ -174,9 +174,11 @@ void CommissioningWindow::ShowRows() {
     const auto probe = session_->Probe();
     registers_->setText(QStringLiteral("寄存器 0000-0004: %1")
                             .arg(probe ? RegistersText(*probe) : QStringLiteral("—")));
+    // What a job is still changing is neither saved nor recorded meanwhile.
     const bool busy = session_->Busy();
-    readAll_->setEnabled(!busy);
-    writeDiffering_->setEnabled(!busy);
+    for (QPushButton* button : {readAll_, writeDiffering_, saveProfile_})
+        button->setEnabled(!busy);
+    saveRecord_->setEnabled(!busy && !storing_);
 }
 
 void CommissioningWindow::JobEnded(const QString& summary, bool ok) {
@@ -238,7 +240,7 @@ void CommissioningWindow::RecordStored(const StoreResult& result) {
     if (!storing_)
         return;
     storing_ = false;
-    saveRecord_->setEnabled(true);
+    saveRecord_->setEnabled(!session_->Busy());
     const QString outcome = QStringLiteral("结论: %1").arg(OutcomeText(passed_));
     QString text;
     switch (result.outcome) {

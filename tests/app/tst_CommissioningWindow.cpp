@@ -7,6 +7,7 @@
 #include "MessageRecorder.h"
 #include "QtSerialLibrary.h"
 #include "RecordStore.h"
+#include "RecordsWindow.h"
 #include "SimProcess.h"
 #include "TickCounter.h"
 #include "WindowDriver.h"
@@ -262,6 +263,14 @@ private slots:
                  (std::vector<RangeWarning>{{1, RangeState::Ok}, {2, RangeState::Ok}}));
         QCOMPARE(record.checks.size(), std::size_t{1});
         QVERIFY(record.Passed());
+
+        // "记录…": the records kept, in one window of its own.
+        Click("cmdRecords");
+        RecordsWindow* records = window->Records();
+        QVERIFY(records);
+        QVERIFY(QTest::qWaitForWindowExposed(records));
+        Click("cmdRecords");
+        QCOMPARE(window->Records(), records);
     }
 
     // A write the module leaves unanswered stops the job there: what
