@@ -67,9 +67,9 @@ CommissioningSession::CommissioningSession(ModuleLink& link, LiveReadings& readi
 CommissioningSession::~CommissioningSession() = default;
 
 bool CommissioningSession::CanSend() const {
-    // A search has the port on loan: nothing of the technician's goes out.
     if (!link_) // the main window has unloaded
         return false;
+    // A search has the port on loan: nothing of the technician's goes out.
     if (!link_->Port().PortOpen() || link_->Search().Running()) {
         link_->Cycle().TellPortClosed();
         return false;
