@@ -14,11 +14,13 @@ struct CtlOptions {
     bool trace = false;
     bool help = false;
     bool version = false;
-    QString command;       // read, set, find, apply, watch
-    QStringList args;      // the command's words
-    bool each = false;     // apply --each
-    int intervalMs = 1000; // watch --interval
-    bool csv = false;      // watch --csv
+    QString command;                 // read, set, find, apply, watch, ports, check
+    QStringList args;                // the command's words
+    bool each = false;               // apply --each
+    int intervalMs = 1000;           // watch --interval
+    bool csv = false;                // watch --csv
+    std::optional<double> reference; // check types --reference, ℃
+    int channel = 0;                 // check types --channel; 0: both
 };
 
 // The options from the words after the program name, or nullopt with the

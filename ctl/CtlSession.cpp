@@ -1,5 +1,6 @@
 #include "CtlSession.h"
 
+#include "ChannelReading.h"
 #include "ExitCode.h"
 #include "FrameCodec.h"
 #include "LineSettings.h"
@@ -59,15 +60,17 @@ int CtlSession::Run() {
     struct Command {
         const char* name;
         qsizetype words;
+        qsizetype mostWords;
         std::function<int(const QStringList&)> run;
     };
     const Command commands[]{
-        {"read", 1, [this](const QStringList& a) { return Read(a[0]); }},
-        {"set", 2, [this](const QStringList& a) { return Set(a[0], a[1]); }},
-        {"find", 0, [this](const QStringList&) { return Find(); }},
-        {"apply", 1, [this](const QStringList& a) { return Apply(a[0]); }},
-        {"watch", 0, [this](const QStringList&) { return Watch(); }},
-        {"ports", 0, [this](const QStringList&) { return Ports(); }},
+        {"read", 1, 1, [this](const QStringList& a) { return Read(a[0]); }},
+        {"set", 2, 2, [this](const QStringList& a) { return Set(a[0], a[1]); }},
+        {"find", 0, 0, [this](const QStringList&) { return Find(); }},
+        {"apply", 1, 1, [this](const QStringList& a) { return Apply(a[0]); }},
+        {"watch", 0, 0, [this](const QStringList&) { return Watch(); }},
+        {"ports", 0, 0, [this](const QStringList&) { return Ports(); }},
+        {"check", 1, 2, [this](const QStringList& a) { return Check(a); }},
     };
     const auto usage = [this](const QString& text) {
         out_.Message(text);
@@ -82,12 +85,19 @@ int CtlSession::Run() {
                      [&](const Command& c) { return name == QLatin1String(c.name); });
     if (command == std::end(commands))
         return usage(QStringLiteral("未知命令: %1").arg(name));
-    if (options_.args.size() != command->words)
-        return usage(QStringLiteral("命令 %1 需要 %2 个参数").arg(name).arg(command->words));
+    if (options_.args.size() < command->words || options_.args.size() > command->mostWords)
+        return usage(command->words == command->mostWords
+                         ? QStringLiteral("命令 %1 需要 %2 个参数").arg(name).arg(command->words)
+                         : QStringLiteral("命令 %1 需要 %2 到 %3 个参数")
+                               .arg(name)
+                               .arg(command->words)
+                               .arg(command->mostWords));
     if (options_.each && name != QLatin1String("apply"))
         return usage(QStringLiteral("--each 只用于 apply"));
     if (options_.csv && name != QLatin1String("watch"))
         return usage(QStringLiteral("--csv 只用于 watch"));
+    if ((options_.reference || options_.channel) && name != QLatin1String("check"))
+        return usage(QStringLiteral("--reference 和 --channel 只用于 check types"));
     return command->run(options_.args);
 }
 
@@ -282,16 +292,60 @@ int CtlSession::Read(const QString& what) {
             return exit;
         values.insert(values.end(), read->begin(), read->end());
     }
+    const ChannelRanges ranges = CheckChannelRanges(values);
     if (out_.Json()) {
         QJsonObject object;
         for (const FieldUpdate& value : values)
             object.insert(FieldKey(value.field), JsonOf(value));
+        for (const auto& [key, verdict] : ranges.keys)
+            object.insert(key, verdict);
         out_.Object(object);
     } else {
-        for (const FieldUpdate& value : values)
-            out_.Line(QStringLiteral("%1: %2").arg(FieldLabel(value.field), WithUnit(value)));
+        for (const FieldUpdate& value : values) {
+            QString line = QStringLiteral("%1: %2").arg(FieldLabel(value.field), WithUnit(value));
+            if (const auto range = ranges.texts.find(value.field);
+                range != ranges.texts.end() && !range->second.isEmpty())
+                line += QStringLiteral("  ") + range->second;
+            out_.Line(line);
+        }
     }
     return ExitCode::kSuccess;
+}
+
+CtlSession::ChannelRanges CtlSession::CheckChannelRanges(const std::vector<FieldUpdate>& values) {
+    const auto find = [&values](Field field) {
+        return std::find_if(values.begin(), values.end(),
+                            [field](const FieldUpdate& v) { return v.field == field; });
+    };
+    std::vector<FieldUpdate> types;
+    ChannelRanges ranges;
+    for (const Thermo::ChannelFields& channel : Thermo::Channels()) {
+        const auto temperature = find(channel.temperature);
+        if (temperature == values.end())
+            continue;
+        auto type = find(channel.type);
+        if (type == values.end()) {
+            // The reading alone does not say which type it is checked against.
+            int exit = 0;
+            if (types.empty())
+                types = ReadRequestValues(RequestCode::ReadBothTypes, exit)
+                            .value_or(std::vector<FieldUpdate>{});
+            type = std::find_if(types.begin(), types.end(),
+                                [&](const FieldUpdate& v) { return v.field == channel.type; });
+            if (type == types.end())
+                continue;
+        }
+        const QString key = QStringLiteral("ch%1_range").arg(channel.channel);
+        const auto verdict = Thermo::CheckReading(temperature->value, type->value);
+        if (!verdict) {
+            ranges.keys.emplace_back(key, QJsonValue());
+            continue;
+        }
+        ranges.keys.emplace_back(key, Thermo::RangeKey(*verdict));
+        ranges.texts.emplace(channel.temperature,
+                             Thermo::RangeText(*Thermo::TypeOfCode(type->value), *verdict));
+    }
+    return ranges;
 }
 
 bool CtlSession::PortCanFollow(const Setting& setting) const {

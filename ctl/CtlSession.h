@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,6 +33,19 @@ private:
     int Apply(const QString& profile);
     int Watch();
     int Ports();
+    // check types | short CH | polarity CH
+    int Check(const QStringList& args);
+    int CheckTypes();
+    int CheckWiring(bool shortCheck, int channel);
+
+    // The range check of each channel whose temperature is among `values`,
+    // against its set type (read when not among them): "ch1_range" and its
+    // key for a script, the range text beside the temperature for a person.
+    struct ChannelRanges {
+        std::vector<std::pair<QString, QJsonValue>> keys;
+        std::map<Field, QString> texts;
+    };
+    ChannelRanges CheckChannelRanges(const std::vector<FieldUpdate>& values);
 
     // Picks the port from --port or the one port present; 0 or an exit status.
     int ChoosePort();
