@@ -7,6 +7,7 @@
 #include "KeyboardAccess.h"
 #include "LineEngine.h"
 #include "LinkStatusFrame.h"
+#include "LiveReadings.h"
 #include "LiveText.h"
 #include "MessageBox.h"
 #include "ModuleLink.h"
@@ -124,6 +125,10 @@ frmMain::frmMain(SerialLibrary& library, TickCounter& ticks, UiTimer::Mode timer
       timerPoll(timerMode) {
     InstallFontSubstitutions();
     trend_ = std::make_unique<TrendLink>(*this);
+    readings_ = std::make_unique<LiveReadings>([this] {
+        for (const RequestCode code : {RequestCode::ReadBothTemps, RequestCode::ReadModuleTemp})
+            Submit(code, FindReadRequest(code)->request);
+    });
     BuildControls();
     Load(library, ticks);
 }
@@ -400,6 +405,8 @@ bool frmMain::OpenChosenPort(bool fresh) {
         return false;
     const bool open =
         link_->Open(ComboPort->currentData().toInt(), Combt->currentData().toInt(), fresh);
+    if (fresh)
+        readings_->Forget();
     SetButtonState();
     const QString unsaved =
         PortSettings::StorePositions(ComboPort->currentIndex(), Combt->currentIndex());
@@ -592,6 +599,7 @@ void frmMain::ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) {
             SelectPosition(list, ListPosition(update).value_or(-1));
     }
     trend_->TakeReadings(updates);
+    readings_->Take(updates);
 }
 
 void frmMain::ShowTrendWindow() {

@@ -13,6 +13,7 @@
 
 class AutoFind;
 class LinkStatusFrame;
+class LiveReadings;
 class PortList;
 class QComboBox;
 class QGroupBox;
@@ -56,6 +57,8 @@ public:
     // Every decoded reply's temperatures go into its model (Trend()).
     Q_INVOKABLE void ShowTrendWindow();
     TrendLink& Trend() const { return *trend_; }
+    // Every decoded value, for the windows beside this one.
+    LiveReadings& Readings() const { return *readings_; }
 
     // What the port panel shows: the technician's port closed or open, or a
     // search holding the port (which leaves no port open for the technician).
@@ -131,6 +134,7 @@ private:
     std::unique_ptr<ModuleLink> link_;
     std::unique_ptr<TrafficMonitor> monitor_;
     std::unique_ptr<TrendLink> trend_;
+    std::unique_ptr<LiveReadings> readings_;
     // A search runs: auto-find turned its button off at the start and has
     // not turned it on again.
     bool searching_ = false;

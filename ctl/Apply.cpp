@@ -46,45 +46,19 @@ int CtlSession::Apply(const QString& profile) {
         out_.Message(QStringLiteral("无法读取配置文件 %1").arg(profile));
         return ExitCode::kUsage;
     }
-    const Profile read = ReadProfile(profile);
-    if (!read.error.isEmpty()) {
-        out_.Message(read.error);
+    const CheckedProfile checked = CheckProfile(profile);
+    if (!checked.error.isEmpty()) {
+        out_.Message(checked.error);
         return ExitCode::kUsage;
     }
-    std::map<QString, const ProfileEntry*> entries; // setting -> its line
-    const QStringList keys = ProfileKeys();
-    const QStringList names = SettingNames(); // in the same order
-    for (const ProfileEntry& entry : read.entries) {
-        const qsizetype known = keys.indexOf(entry.key);
-        if (known < 0) {
-            out_.Message(QStringLiteral("配置文件中的未知键: %1 (可用: %2)")
-                             .arg(entry.key, keys.join(QStringLiteral(", "))));
-            return ExitCode::kUsage;
-        }
-        entries[names[known]] = &entry;
-    }
-    std::vector<Setting> settings;
     QStringList notes;
-    for (const QString& what : SettingNames()) { // baud last
-        const auto found = entries.find(what);
-        if (found == entries.end())
-            continue;
-        const ProfileEntry& entry = *found->second;
-        QString refusal;
-        const auto setting = MakeSetting(what, entry.value, refusal);
-        if (!setting) {
-            out_.Message(QStringLiteral("%1 = %2: %3").arg(what, entry.value, refusal));
-            return ExitCode::kUsage;
-        }
-        if (!PortCanFollow(*setting))
+    for (std::size_t i = 0; i < checked.settings.size(); ++i) {
+        if (!PortCanFollow(checked.settings[i]))
             return ExitCode::kPortError;
-        notes << SettingNotes(*setting, entry.value, entry.key);
-        settings.push_back(*setting);
+        notes << SettingNotes(checked.settings[i], checked.entries[i].value,
+                              checked.entries[i].key);
     }
-    if (settings.empty()) {
-        out_.Message(QStringLiteral("配置文件 %1 的 [module] 节没有任何设置").arg(profile));
-        return ExitCode::kUsage;
-    }
+    const std::vector<Setting>& settings = checked.settings;
     for (const QString& note : std::as_const(notes))
         out_.Message(note);
     if (options_.each)

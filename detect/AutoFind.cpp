@@ -3,6 +3,7 @@
 #include "AutoFindView.h"
 #include "FrameCodec.h"
 #include "ModbusRequest.h"
+#include "RegisterMap.h"
 #include "UiTimer.h"
 #include "cAutoComm.h"
 #include "cComm.h"
@@ -10,7 +11,7 @@
 namespace {
 
 // Read registers 0000..0004 of the module at address 00.
-const ModbusRequest kProbe = ModbusRequest::Read(0x0000, 5);
+const ModbusRequest kProbe = ProbeRequest();
 
 } // namespace
 

@@ -111,3 +111,7 @@ ModbusRequest WriteBothTypesRequest(int typeCh1, int typeCh2) {
     return ModbusRequest::WriteMany(RegisterMap::kChannel1Type,
                                     {PositionWord(typeCh1), PositionWord(typeCh2)});
 }
+
+ModbusRequest ProbeRequest() {
+    return ModbusRequest::Read(0x0000, 5);
+}

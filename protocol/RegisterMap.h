@@ -110,6 +110,10 @@ const ReadRequest* FindReadRequest(const ModbusRequest& request);
 // temperature, " " otherwise.
 QString BlankText(Field field);
 
+// The search's probe: registers 0000..0004. Their meaning is not
+// documented; a record keeps them as the module sent them.
+ModbusRequest ProbeRequest();
+
 // Write requests. Values are already-encoded register words.
 ModbusRequest WriteStationRequest(std::uint16_t address);            // 00 06 00 01 HH LL
 ModbusRequest WriteBaudRequest(int baudPosition);                    // 00 06 00 03 00 BB

@@ -70,3 +70,59 @@ Profile ReadProfile(const QString& path) {
     }
     return profile;
 }
+
+CheckedProfile CheckProfile(const QString& path) {
+    CheckedProfile checked;
+    const Profile read = ReadProfile(path);
+    if (!read.error.isEmpty()) {
+        checked.error = read.error;
+        return checked;
+    }
+    const auto refuse = [&](int line, const QString& why) {
+        checked = CheckedProfile{};
+        checked.error = QStringLiteral("配置文件 %1 第 %2 行: %3").arg(path).arg(line).arg(why);
+        return checked;
+    };
+    const QStringList keys = ProfileKeys();
+    const QStringList names = SettingNames();       // in the same order
+    std::map<QString, const ProfileEntry*> entries; // setting name -> its line
+    for (const ProfileEntry& entry : read.entries) {
+        const qsizetype known = keys.indexOf(entry.key);
+        if (known < 0)
+            return refuse(entry.line, QStringLiteral("未知键 %1 (可用: %2)")
+                                          .arg(entry.key, keys.join(QStringLiteral(", "))));
+        entries[names[known]] = &entry;
+    }
+    for (const QString& name : names) { // baud last
+        const auto found = entries.find(name);
+        if (found == entries.end())
+            continue;
+        const ProfileEntry& entry = *found->second;
+        QString refusal;
+        const auto setting = MakeSetting(name, entry.value, refusal);
+        if (!setting)
+            return refuse(entry.line,
+                          QStringLiteral("%1 = %2: %3").arg(entry.key, entry.value, refusal));
+        checked.settings.push_back(*setting);
+        checked.entries.push_back(entry);
+    }
+    if (checked.settings.empty())
+        checked.error = QStringLiteral("配置文件 %1 的 [module] 节没有任何设置").arg(path);
+    return checked;
+}
+
+QString ProfileText(const std::vector<FieldUpdate>& values) {
+    QString text = QStringLiteral("[module]\n");
+    const QStringList keys = ProfileKeys();
+    const QStringList names = SettingNames(); // in the same order
+    for (qsizetype i = 0; i < names.size(); ++i)
+        for (const FieldUpdate& value : values) {
+            const QString shown = FieldText(value);
+            QString refusal;
+            // Only what reads back as this very value: not "未知", not 43000.
+            const auto setting = MakeSetting(names[i], shown, refusal);
+            if (setting && setting->field == value.field && setting->expected == value.value)
+                text += QStringLiteral("%1 = %2\n").arg(keys[i], shown);
+        }
+    return text;
+}

@@ -1,0 +1,19 @@
+#include "LiveReadings.h"
+
+LiveReadings::LiveReadings(std::function<void()> askTemperatures, QObject* parent)
+    : QObject(parent), ask_(std::move(askTemperatures)) {
+    qRegisterMetaType<std::vector<FieldUpdate>>();
+}
+
+std::optional<FieldUpdate> LiveReadings::Latest(Field field) const {
+    const auto found = latest_.find(field);
+    if (found == latest_.end())
+        return std::nullopt;
+    return FieldUpdate{field, found->second};
+}
+
+void LiveReadings::Take(const std::vector<FieldUpdate>& updates) {
+    for (const FieldUpdate& update : updates)
+        latest_[update.field] = update.value;
+    emit Updated(updates);
+}

@@ -1,0 +1,69 @@
+#include "RecordValues.h"
+
+#include "ProfileCompare.h"
+#include "TypeFacts.h"
+
+#include <algorithm>
+
+RecordValue RecordValueOf(const FieldUpdate& update) {
+    return {FieldKey(update.field), update.value, OpenSensor(update)};
+}
+
+std::vector<RecordValue> RecordValuesOf(const std::vector<FieldUpdate>& updates) {
+    std::vector<RecordValue> values;
+    values.reserve(updates.size());
+    for (const FieldUpdate& update : updates)
+        values.push_back(RecordValueOf(update));
+    return values;
+}
+
+RecordValue WrittenValueOf(const Setting& setting) {
+    return RecordValueOf({setting.field, setting.expected});
+}
+
+std::optional<FieldUpdate> FieldUpdateOf(const RecordValue& value) {
+    const auto& table = FieldTable();
+    const auto facts = std::find_if(table.begin(), table.end(), [&](const FieldFacts& f) {
+        return value.key == QLatin1String(f.jsonKey);
+    });
+    if (facts == table.end())
+        return std::nullopt;
+    return FieldUpdate{facts->field, value.value};
+}
+
+QString RecordLabel(const QString& key) {
+    const auto update = FieldUpdateOf({key, 0, false});
+    return update ? FieldLabel(update->field) : key;
+}
+
+QString RecordText(const RecordValue& value) {
+    const auto update = FieldUpdateOf(value);
+    if (!update)
+        return QString::number(value.value);
+    return FieldText(*update);
+}
+
+std::vector<RangeWarning> RangeWarningsOf(const std::vector<FieldUpdate>& values) {
+    struct Channel {
+        int number;
+        Field reading;
+        Field type;
+    };
+    static constexpr Channel kChannels[] = {{1, Field::Ch1Temperature, Field::Ch1Type},
+                                            {2, Field::Ch2Temperature, Field::Ch2Type}};
+    std::vector<RangeWarning> warnings;
+    for (const Channel& channel : kChannels) {
+        const auto reading = ValueOf(channel.reading, values);
+        const auto code = ValueOf(channel.type, values);
+        const auto type = code ? Thermo::TypeOfCode(code->value) : std::nullopt;
+        if (!reading || OpenSensor(*reading) || !type)
+            continue;
+        const Thermo::RangeVerdict verdict = Thermo::CheckRange(*type, reading->value / 10.0);
+        const RangeState state = verdict == Thermo::RangeVerdict::Ok ? RangeState::Ok
+                                 : verdict == Thermo::RangeVerdict::OutsideWorking
+                                     ? RangeState::OutsideWorking
+                                     : RangeState::Impossible;
+        warnings.push_back({channel.number, state});
+    }
+    return warnings;
+}
