@@ -2,6 +2,7 @@
 
 #include "AutoFind.h"
 #include "BaudRates.h"
+#include "ChannelReading.h"
 #include "Encodings.h"
 #include "Fonts.h"
 #include "KeyboardAccess.h"
@@ -250,6 +251,7 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
     connect(link_.get(), &ModuleLink::RateFollowed, this, &frmMain::link_RateFollowed);
     connect(&link_->Status(), &LinkStatus::Changed, this,
             [this] { Frame8->Show(link_->Status()); });
+    connect(readings_.get(), &LiveReadings::Updated, this, &frmMain::ShowRanges);
     connect(&link_->Polling(), &Poller::RunningChanged, this, [this](bool running) {
         const QSignalBlocker quiet(Frame8->chkPoll);
         Frame8->chkPoll->setChecked(running);
@@ -405,8 +407,10 @@ bool frmMain::OpenChosenPort(bool fresh) {
         return false;
     const bool open =
         link_->Open(ComboPort->currentData().toInt(), Combt->currentData().toInt(), fresh);
-    if (fresh)
+    if (fresh) {
         readings_->Forget();
+        ShowRanges();
+    }
     SetButtonState();
     const QString unsaved =
         PortSettings::StorePositions(ComboPort->currentIndex(), Combt->currentIndex());
@@ -600,6 +604,23 @@ void frmMain::ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) {
     }
     trend_->TakeReadings(updates);
     readings_->Take(updates);
+}
+
+void frmMain::ShowRanges() {
+    // Against the type the module last said the channel has; the value
+    // itself stays as the module sent it.
+    QString texts[2];
+    for (const Thermo::ChannelFields& channel : Thermo::Channels()) {
+        const auto reading = readings_->Latest(channel.temperature);
+        const auto type = readings_->Latest(channel.type);
+        const auto verdict =
+            reading && type ? Thermo::CheckReading(reading->value, type->value) : std::nullopt;
+        const QString text =
+            verdict ? Thermo::RangeText(*Thermo::TypeOfCode(type->value), *verdict) : QString();
+        SetLiveToolTip(*ControlOf(channel.temperature), text);
+        texts[channel.channel - 1] = text;
+    }
+    Frame8->ShowRanges(texts[0], texts[1]);
 }
 
 void frmMain::ShowTrendWindow() {
