@@ -46,7 +46,7 @@ WiringCheckDialog::WiringCheckDialog(std::unique_ptr<Thermo::WiringCheck> check,
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
 
     connect(&readings_, &LiveReadings::Updated, this, &WiringCheckDialog::Take);
-    connect(&tick_, &UiTimer::Tick, this, &WiringCheckDialog::Ask);
+    connect(&tick_, &UiTimer::Tick, this, &WiringCheckDialog::Tick);
     startTick_ = ticks_.GetTickCount();
     tick_.SetInterval(kTickMs);
     tick_.SetEnabled(true);
@@ -57,8 +57,21 @@ WiringCheckDialog::~WiringCheckDialog() {
     Stop();
 }
 
+void WiringCheckDialog::Tick() {
+    ++sinceAsked_;
+    if (unanswered_ == 0 || sinceAsked_ >= 2)
+        Ask();
+}
+
 void WiringCheckDialog::Ask() {
+    if (unanswered_ >= kMaxUnanswered) {
+        Stop();
+        ShowLiveText(*lblReading, QStringLiteral("无读数: 请检查串口是否打开, 模块是否应答"));
+        return;
+    }
     reading_.reset(); // a channel reading that lost its module reading counts no more
+    ++unanswered_;
+    sinceAsked_ = 0;
     readings_.AskTemperatures();
 }
 
@@ -74,6 +87,7 @@ void WiringCheckDialog::Take(const std::vector<FieldUpdate>& updates) {
         const double module = update.value / 10.0;
         const std::uint32_t elapsed = ticks_.GetTickCount() - startTick_;
         check_->Feed({static_cast<std::int64_t>(elapsed), *reading_, module});
+        unanswered_ = 0;
         ShowLiveText(*lblReading,
                      QStringLiteral("%1: %2    %3: %4")
                          .arg(FieldLabel(channel_.temperature), ReadingText(*reading_),

@@ -31,11 +31,14 @@ using Channel = std::function<int(std::uint32_t ms)>;
 struct Bench {
     VirtualClock clock;
     int asks = 0;
+    bool answers = true; // false: a closed port, a silent module
     Channel ch1 = [](std::uint32_t) { return 253; };
     Channel ch2 = [](std::uint32_t) { return 268; };
     int module = 315;
     LiveReadings readings{[this] {
         ++asks;
+        if (!answers)
+            return;
         readings.Take(
             {{Field::Ch1Temperature, ch1(clock.now)}, {Field::Ch2Temperature, ch2(clock.now)}});
         readings.Take({{Field::ModuleTemperature, module}});
@@ -204,6 +207,30 @@ private slots:
         bench.clock.Run(3000);
         QCOMPARE(bench.done->count(), 1);
         QVERIFY(bench.Result().passed);
+    }
+
+    // Unanswered, a check asks again every other second, three times in
+    // all, then stops asking and says why; readings the window takes
+    // otherwise (continuous reading) still count.
+    void aSilentModuleIsNotAskedForever() {
+        Bench bench;
+        bench.answers = false;
+        QDialog* dialog = bench.Open("cmdShortCheck");
+        bench.clock.Run(1000);
+        QCOMPARE(bench.asks, 1);
+        bench.clock.Run(1000);
+        QCOMPARE(bench.asks, 2);
+        bench.clock.Run(10000);
+        QCOMPARE(bench.asks, 3);
+        QCOMPARE(bench.Text(*dialog, "lblReading"), "无读数: 请检查串口是否打开, 模块是否应答");
+        for (int s = 0; s < 4; ++s) {
+            bench.clock.Advance(1000);
+            bench.readings.Take({{Field::Ch1Temperature, 316}});
+            bench.readings.Take({{Field::ModuleTemperature, 315}});
+        }
+        QCOMPARE(bench.done->count(), 1);
+        QVERIFY(bench.Result().passed);
+        QCOMPARE(bench.asks, 3);
     }
 
     void shortCheckNeedsTheChannelsType() {
