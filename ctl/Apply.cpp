@@ -3,22 +3,26 @@
 #include "ExitCode.h"
 #include "FrameCodec.h"
 #include "Profile.h"
+#include "ProfileCompare.h"
+#include "ReplyDecoder.h"
 #include "SettingNotes.h"
 #include "StopSignals.h"
 #include "cComm.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
+#include <algorithm>
 #include <map>
 
 namespace {
 
-// Every value a profile can name, read back after the writes.
-const std::vector<RequestCode>& ReadBack() {
+// Every field of the table, the ones a profile can name first, in the
+// order apply shows them: read before the writes and after.
+const std::vector<RequestCode>& EveryField() {
     static const std::vector<RequestCode> reads =
         ReadsCovering({RequestCode::ReadBothTypes, RequestCode::ReadBothOffsets,
                        RequestCode::ReadStation, RequestCode::ReadBaud},
-                      true);
+                      false);
     return reads;
 }
 
@@ -27,6 +31,14 @@ QString FieldLabels(const std::vector<Field>& fields) {
     for (const Field field : fields)
         labels << FieldLabel(field);
     return labels.isEmpty() ? QStringLiteral("无") : labels.join(QStringLiteral(", "));
+}
+
+// "通道1类型=K, 站地址=1": the fields with their values among `values`.
+QString FieldValuesText(const std::vector<Field>& fields, const std::vector<FieldUpdate>& values) {
+    QStringList texts;
+    for (const Field field : fields)
+        texts << QStringLiteral("%1=%2").arg(FieldLabel(field), FieldText(*ValueOf(field, values)));
+    return texts.join(QStringLiteral(", "));
 }
 
 QJsonArray FieldKeys(const std::vector<Field>& fields) {
@@ -58,6 +70,11 @@ int CtlSession::Apply(const QString& profile) {
         notes << SettingNotes(checked.settings[i], checked.entries[i].value,
                               checked.entries[i].key);
     }
+    // A store address refused is refused before the module is touched.
+    if (!options_.noRecord) {
+        if (const int exit = OpenStore())
+            return exit;
+    }
     const std::vector<Setting>& settings = checked.settings;
     for (const QString& note : std::as_const(notes))
         out_.Message(note);
@@ -66,14 +83,59 @@ int CtlSession::Apply(const QString& profile) {
     if (const int exit = OpenLine(options_.baud))
         return exit;
     const ApplyResult result = ApplyOnce(settings);
+    bool storeFailed = false;
+    const QJsonValue record = StoreRecord(0, result, storeFailed);
     if (result.exit == ExitCode::kSuccess || result.exit == ExitCode::kRefusedOrMismatch ||
         !result.notWritten.empty())
-        ReportModule(0, result);
-    return result.exit;
+        ReportModule(0, result, record);
+    return result.exit == ExitCode::kSuccess && storeFailed ? ExitCode::kNotRecorded : result.exit;
 }
 
-CtlSession::ApplyResult CtlSession::ApplyOnce(const std::vector<Setting>& settings) {
+int CtlSession::ReadEveryField(std::vector<FieldUpdate>& values) {
+    values.clear();
+    for (const RequestCode code : EveryField()) {
+        int exit = 0;
+        const auto read = ReadRequestValues(code, exit);
+        if (!read)
+            return exit;
+        values.insert(values.end(), read->begin(), read->end());
+    }
+    return ExitCode::kSuccess;
+}
+
+std::optional<ProbeRegisters> CtlSession::ReadProbe(int& exit) {
+    const ModbusRequest probe = ProbeRequest();
+    const LineAnswer answer = Exchange(probe);
+    if (answer.outcome.kind == LinkOutcome::Kind::Refused)
+        return std::nullopt;
+    const std::vector<std::uint16_t> words = ReplyWords(answer.frame, probe.count);
+    if (answer.outcome.kind != LinkOutcome::Kind::Normal ||
+        words.size() != ProbeRegisters().size()) {
+        exit = Failed(answer);
+        return std::nullopt;
+    }
+    ProbeRegisters registers{};
+    std::copy(words.begin(), words.end(), registers.begin());
+    return registers;
+}
+
+CtlSession::ApplyResult CtlSession::ApplyOnce(const std::vector<Setting>& profile) {
     ApplyResult result;
+    // As found: every field, and the probe's registers as the module sent them.
+    if ((result.exit = ReadEveryField(result.asFound)))
+        return result;
+    int probeExit = 0;
+    result.probe = ReadProbe(probeExit);
+    if ((result.exit = probeExit))
+        return result;
+    result.found = true;
+    // What the module holds already is not written again: its setting memory wears.
+    const std::vector<Setting> settings = Differing(profile, result.asFound);
+    for (const Setting& setting : profile)
+        if (Holds(setting, result.asFound))
+            result.held.push_back(setting.field);
+    if (!result.held.empty())
+        out_.Message(QStringLiteral("未改动: ") + FieldValuesText(result.held, result.asFound));
     // Writes in order and stops at the first the module refuses or does not
     // confirm: what follows, the new rate above all, is never written, so a
     // module that failed stays where it was, reachable at the old rate.
@@ -81,6 +143,7 @@ CtlSession::ApplyResult CtlSession::ApplyOnce(const std::vector<Setting>& settin
     int stop = ExitCode::kSuccess;
     for (; done < settings.size(); ++done) {
         const Setting& setting = settings[done];
+        result.sent.push_back(setting);
         if ((stop = Write(setting.request, FieldLabel(setting.field))))
             break;
         result.written.push_back(setting.field);
@@ -99,33 +162,29 @@ CtlSession::ApplyResult CtlSession::ApplyOnce(const std::vector<Setting>& settin
             return result;
         refused = &settings[done];
     }
-    for (const RequestCode code : ReadBack()) {
-        int exit = 0;
-        const auto read = ReadRequestValues(code, exit);
-        if (!read) {
-            if (!stop)
-                result.exit = exit;
-            return result;
-        }
-        result.values.insert(result.values.end(), read->begin(), read->end());
+    if (const int exit = ReadEveryField(result.asLeft)) {
+        if (!stop)
+            result.exit = exit;
+        return result;
     }
-    // What was written, and what was refused, is compared with what reads back.
-    for (std::size_t i = 0; i < std::min(done + 1, settings.size()); ++i) {
-        const Setting& setting = settings[i];
-        const auto got =
-            std::find_if(result.values.begin(), result.values.end(),
-                         [&](const FieldUpdate& v) { return v.field == setting.field; });
-        const bool wasRefused = &setting == refused;
-        if (got->value == setting.expected && !wasRefused)
+    // What was written, what was refused and what was left alone is compared
+    // with what reads back.
+    for (const Setting& setting : profile) {
+        const bool wasRefused = refused && setting.field == refused->field;
+        if (!wasRefused && std::find(result.notWritten.begin(), result.notWritten.end(),
+                                     setting.field) != result.notWritten.end())
+            continue;
+        const FieldUpdate got = *ValueOf(setting.field, result.asLeft);
+        if (got.value == setting.expected && !wasRefused)
             continue;
         result.mismatches << QStringLiteral("不符: %1 应为 %2, 读回 %3%4")
                                  .arg(FieldLabel(setting.field), setting.ExpectedText(),
-                                      FieldText(*got),
+                                      FieldText(got),
                                       wasRefused ? QStringLiteral(" (模块拒绝写入)") : QString());
         result.mismatchObjects.append(
             QJsonObject{{QStringLiteral("key"), FieldKey(setting.field)},
                         {QStringLiteral("expected"), setting.ExpectedText()},
-                        {QStringLiteral("read_back"), JsonOf(*got)},
+                        {QStringLiteral("read_back"), JsonOf(got)},
                         {QStringLiteral("refused"), wasRefused}});
     }
     if (!stop)
@@ -134,21 +193,24 @@ CtlSession::ApplyResult CtlSession::ApplyOnce(const std::vector<Setting>& settin
     return result;
 }
 
-void CtlSession::ReportModule(int number, const ApplyResult& result) {
+void CtlSession::ReportModule(int number, const ApplyResult& result, const QJsonValue& record) {
     const bool ok = result.exit == ExitCode::kSuccess;
+    // The settings as they read back; the readings go to the record.
+    std::vector<FieldUpdate> values;
+    std::copy_if(result.asLeft.begin(), result.asLeft.end(), std::back_inserter(values),
+                 [](const FieldUpdate& value) { return FactsOf(value.field).writable; });
     if (out_.Json()) {
-        QJsonObject values;
-        for (const FieldUpdate& value : result.values)
-            values.insert(FieldKey(value.field), JsonOf(value));
         QJsonObject object{{QStringLiteral("ok"), ok},
-                           {QStringLiteral("values"), values},
-                           {QStringLiteral("mismatches"), result.mismatchObjects}};
-        if (!result.notWritten.empty()) {
-            object.insert(QStringLiteral("written"), FieldKeys(result.written));
+                           {QStringLiteral("values"), JsonObjectOf(values)},
+                           {QStringLiteral("mismatches"), result.mismatchObjects},
+                           {QStringLiteral("written"), FieldKeys(result.written)},
+                           {QStringLiteral("held"), FieldKeys(result.held)}};
+        if (!result.notWritten.empty())
             object.insert(QStringLiteral("not_written"), FieldKeys(result.notWritten));
-        }
         if (number > 0)
             object.insert(QStringLiteral("module"), number);
+        if (!options_.noRecord)
+            object.insert(QStringLiteral("record"), record);
         out_.Object(object);
         return;
     }
@@ -162,7 +224,7 @@ void CtlSession::ReportModule(int number, const ApplyResult& result) {
     QStringList parts;
     if (number > 0)
         parts << QStringLiteral("模块 %1:").arg(number);
-    for (const FieldUpdate& value : result.values)
+    for (const FieldUpdate& value : values)
         parts << QStringLiteral("%1=%2").arg(FieldLabel(value.field), FieldText(value));
     if (number > 0 && !(result.mismatches + stopped).isEmpty())
         parts << QStringLiteral("[%1]").arg(
@@ -209,17 +271,19 @@ int CtlSession::ApplyEach(const std::vector<Setting>& settings) {
         QStringLiteral("等待模块 (%1); 按回车立即开始, Ctrl+C 或输入结束时停止").arg(Where()));
     int count = 0;
     bool allOk = true;
+    bool allRecorded = true;
     if (WaitForModule(true) == BenchWait::Stop)
         return ExitCode::kSuccess;
     for (;;) {
-        if (const int exit = OpenLine(options_.baud); exit == ExitCode::kSuccess) {
-            const ApplyResult result = ApplyOnce(settings);
-            ReportModule(++count, result);
-            allOk = allOk && result.exit == ExitCode::kSuccess;
-        } else {
-            ReportModule(++count, ApplyResult{exit, {}, {}, {}, {}, {}});
-            allOk = false;
-        }
+        ApplyResult result;
+        ++count;
+        if ((result.exit = OpenLine(options_.baud)) == ExitCode::kSuccess)
+            result = ApplyOnce(settings);
+        bool storeFailed = false;
+        const QJsonValue record = StoreRecord(count, result, storeFailed);
+        ReportModule(count, result, record);
+        allOk = allOk && result.exit == ExitCode::kSuccess;
+        allRecorded = allRecorded && !storeFailed;
         out_.Message(QStringLiteral("请换下一个模块"));
         // Taken off the line, then the next one answers; Enter skips both.
         BenchWait wait = WaitForModule(false);
@@ -228,5 +292,7 @@ int CtlSession::ApplyEach(const std::vector<Setting>& settings) {
         if (wait == BenchWait::Stop)
             break;
     }
-    return allOk ? ExitCode::kSuccess : ExitCode::kRefusedOrMismatch;
+    if (!allOk)
+        return ExitCode::kRefusedOrMismatch;
+    return allRecorded ? ExitCode::kSuccess : ExitCode::kNotRecorded;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -51,11 +52,25 @@ bool IsNumber(const QString& word) {
 
 std::optional<CtlOptions> ParseCtlOptions(const QStringList& words, QString& error) {
     CtlOptions options;
+    // The options that take text as it stands; `required`: not empty.
+    struct TextOption {
+        QString* value;
+        bool required;
+    };
+    const std::map<QString, TextOption> textOptions{
+        {QStringLiteral("--port"), {&options.port, true}},
+        {QStringLiteral("--tag"), {&options.tag, false}},
+        {QStringLiteral("--note"), {&options.note, false}},
+        {QStringLiteral("--store"), {&options.store, false}},
+        {QStringLiteral("--pdf"), {&options.pdf, true}},
+    };
     QStringList positional;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& word = words[i];
         const QString name = word.section(u'=', 0, 0);
         QString value;
+        if (name.startsWith(QLatin1String("--")) && name.size() > 2)
+            options.given << name;
         if (word == QLatin1String("--")) {
             positional << words.mid(i + 1);
             break;
@@ -71,11 +86,21 @@ std::optional<CtlOptions> ParseCtlOptions(const QStringList& words, QString& err
             options.each = true;
         } else if (word == QLatin1String("--csv")) {
             options.csv = true;
-        } else if (name == QLatin1String("--port")) {
-            if (!TakeValue(words, i, options.port, error))
+        } else if (word == QLatin1String("--no-record")) {
+            options.noRecord = true;
+        } else if (const auto text = textOptions.find(name); text != textOptions.end()) {
+            if (!TakeValue(words, i, *text->second.value, error))
                 return std::nullopt;
-            if (options.port.isEmpty()) {
-                error = QStringLiteral("--port 不能为空");
+            if (text->second.required && text->second.value->isEmpty()) {
+                error = QStringLiteral("%1 不能为空").arg(name);
+                return std::nullopt;
+            }
+        } else if (name == QLatin1String("--since")) {
+            if (!TakeValue(words, i, value, error))
+                return std::nullopt;
+            options.since = QDate::fromString(value, Qt::ISODate);
+            if (!options.since->isValid()) {
+                error = QStringLiteral("--since 应为日期 YYYY-MM-DD: %1").arg(value);
                 return std::nullopt;
             }
         } else if (name == QLatin1String("--baud")) {
@@ -114,6 +139,7 @@ std::optional<CtlOptions> ParseCtlOptions(const QStringList& words, QString& err
             positional << word;
         }
     }
+    options.given.removeDuplicates();
     if (!positional.isEmpty()) {
         options.command = positional.takeFirst();
         options.args = positional;
@@ -128,7 +154,8 @@ QString CtlHelp() {
     if (wrap > 0)
         keys.replace(wrap, 1, QStringLiteral("\n                       "));
     return QStringLiteral(
-               "用法: qx57ctl [--port COMn|路径] [--baud 波特率] [--json] [--trace] 命令 ...\n"
+               "用法: qx57ctl [--port COMn|路径] [--baud 波特率] [--json] [--trace] "
+               "[--store 地址] 命令 ...\n"
                "\n"
                "在终端, 脚本或生产台上调试 QX57 双通道热电偶温度变送器.\n"
                "\n"
@@ -143,10 +170,15 @@ QString CtlHelp() {
                "                       baud (模块的波特率, 不支持43000). 舍入的值在标准错误上说明\n"
                "  find                 在 COM1~COM16 上以各波特率查找模块 (与窗口的自动查找相同);\n"
                "                       进度写到标准错误\n"
-               "  apply 配置文件       按 INI 配置文件 [module] 节写入 %1 (波特率最后写), "
-               "全部读回核对.\n"
+               "  apply 配置文件       先读出模块的全部数值, 再按 INI 配置文件 [module] 节写入\n"
+               "                       与模块不同的 %1\n"
+               "                       (波特率最后写; 模块已有的值不写, 在标准错误上以\n"
+               "                       \"未改动:\" 列出), 全部读回核对.\n"
                "                       模块拒绝或未确认某项写入时即停止, 其后各项 (波特率在内)\n"
-               "                       都不写入, 并列出已写入和未写入的项目\n"
+               "                       都不写入, 并列出已写入和未写入的项目.\n"
+               "                       每个模块存一份调试记录 (调试前, 写入, 调试后, 读数);\n"
+               "                       --tag 位号 (用 --each 时 {n} 换成模块序号), --note 备注,\n"
+               "                       --no-record 不存记录\n"
                "  apply 配置文件 --each\n"
                "                       生产台: 逐个调试模块. 模块取下后, 下一个模块以 --baud\n"
                "                       应答 (或按回车) 即开始; 每个模块输出一行, 结尾 OK 或 "
@@ -157,6 +189,12 @@ QString CtlHelp() {
                "  watch [--interval 秒] [--csv]\n"
                "                       持续读取两个通道和模块温度, 每次一行, 直到 Ctrl+C;\n"
                "                       --csv 输出与窗口趋势导出相同的列\n"
+               "  records [--tag 位号] [--since YYYY-MM-DD]\n"
+               "                       列出调试记录, 最新的在前, 每条一行; 位号包含所给文字\n"
+               "                       (不分大小写), 或在该日 (本地时间) 及以后\n"
+               "  report 编号 --pdf 文件\n"
+               "                       把一条记录的调试报告 (与窗口打印的相同, 一页 A4)\n"
+               "                       写成 PDF 文件\n"
                "  check types [--reference 温度] [--channel N]\n"
                "                       类型核对: 由读数和模块温度 (冷端) 算出端子电压, 列出其余\n"
                "                       七种类型由同一电压得出的读数及是否在其范围内; 给出参考\n"
@@ -175,6 +213,11 @@ QString CtlHelp() {
                "  --json               每个结果或读数输出一个 JSON 对象 (JSON Lines)\n"
                "  --trace              把收发的每一帧以 \"发送:\" / \"接收:\" "
                "十六进制行写到标准错误\n"
+               "  --store 地址         记录存到共享的 PostgreSQL 服务器:\n"
+               "                       postgresql://用户@主机[:端口]/数据库; 密码只从 ~/.pgpass\n"
+               "                       或 PGPASSWORD 取. 省略时存在本机文件\n"
+               "                       ($XDG_DATA_HOME/qx57/records.sqlite). 服务器连不上时,\n"
+               "                       记录留在本机文件, 下次保存时一并发送\n"
                "  -h, --help           显示本帮助\n"
                "  --version            显示版本\n"
                "\n"
@@ -184,6 +227,7 @@ QString CtlHelp() {
                "  2  用法错误\n"
                "  3  模块无应答\n"
                "  4  串口错误: 不存在, 被占用, 无权限 (附 dialout 提示), 或断开\n"
+               "  5  记录: 调试无误但记录未能保存, 或记录无法列出, 读取, 写成报告\n"
                "\n"
                "详见 man qx57ctl.\n")
         .arg(keys);

@@ -5,6 +5,7 @@
 #include "FrameCodec.h"
 #include "LineSettings.h"
 #include "PortMessages.h"
+#include "RecordStore.h"
 #include "SettingNotes.h"
 #include "SystemSerialLibrary.h"
 #include "UiTimer.h"
@@ -47,8 +48,8 @@ QString MissingMessage(const QString& port) {
 
 } // namespace
 
-CtlSession::CtlSession(const CtlOptions& options, const Output& output)
-    : options_(options), out_(output) {}
+CtlSession::CtlSession(const CtlOptions& options, const Output& output, ReportWriter writeReport)
+    : options_(options), out_(output), writeReport_(std::move(writeReport)) {}
 
 CtlSession::~CtlSession() {
     // The port closes before the library goes.
@@ -70,6 +71,8 @@ int CtlSession::Run() {
         {"apply", 1, 1, [this](const QStringList& a) { return Apply(a[0]); }},
         {"watch", 0, 0, [this](const QStringList&) { return Watch(); }},
         {"ports", 0, 0, [this](const QStringList&) { return Ports(); }},
+        {"records", 0, 0, [this](const QStringList&) { return Records(); }},
+        {"report", 1, 1, [this](const QStringList& a) { return Report(a[0]); }},
         {"check", 1, 2, [this](const QStringList& a) { return Check(a); }},
     };
     const auto usage = [this](const QString& text) {
@@ -92,13 +95,29 @@ int CtlSession::Run() {
                                .arg(name)
                                .arg(command->words)
                                .arg(command->mostWords));
-    if (options_.each && name != QLatin1String("apply"))
-        return usage(QStringLiteral("--each 只用于 apply"));
-    if (options_.csv && name != QLatin1String("watch"))
-        return usage(QStringLiteral("--csv 只用于 watch"));
-    if ((options_.reference || options_.channel) && name != QLatin1String("check"))
-        return usage(QStringLiteral("--reference 和 --channel 只用于 check types"));
+    if (const QString misplaced = MisplacedOption(); !misplaced.isEmpty())
+        return usage(misplaced);
     return command->run(options_.args);
+}
+
+QString CtlSession::MisplacedOption() const {
+    struct Use {
+        const char* option;
+        QStringList commands;
+    };
+    const Use uses[]{
+        {"--each", {"apply"}},           {"--csv", {"watch"}},
+        {"--tag", {"apply", "records"}}, {"--note", {"apply"}},
+        {"--no-record", {"apply"}},      {"--store", {"apply", "records", "report"}},
+        {"--since", {"records"}},        {"--pdf", {"report"}},
+        {"--reference", {"check"}},      {"--channel", {"check"}},
+    };
+    for (const Use& use : uses)
+        if (options_.given.contains(QLatin1String(use.option)) &&
+            !use.commands.contains(options_.command))
+            return QStringLiteral("%1 只用于 %2")
+                .arg(QLatin1String(use.option), use.commands.join(QStringLiteral(" 和 ")));
+    return QString();
 }
 
 int CtlSession::ChoosePort() {
@@ -294,9 +313,7 @@ int CtlSession::Read(const QString& what) {
     }
     const ChannelRanges ranges = CheckChannelRanges(values);
     if (out_.Json()) {
-        QJsonObject object;
-        for (const FieldUpdate& value : values)
-            object.insert(FieldKey(value.field), JsonOf(value));
+        QJsonObject object = JsonObjectOf(values);
         for (const auto& [key, verdict] : ranges.keys)
             object.insert(key, verdict);
         out_.Object(object);

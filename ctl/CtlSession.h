@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommissioningRecord.h"
 #include "CtlOptions.h"
 #include "FieldValues.h"
 #include "LineEngine.h"
@@ -8,20 +9,26 @@
 
 #include <QJsonArray>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class RecordStore;
 class SerialLibrary;
 class UiTimer;
 class cComm;
+
+// Writes a record's one-page report as a PDF file; "" or why it failed.
+// Given by the program, which alone links Qt Gui for it.
+using ReportWriter = std::function<QString(const CommissioningRecord&, const QString& path)>;
 
 // One run of qx57ctl: the port it chose, the line to the module and the
 // commands. Each command returns the exit status (ExitCode).
 class CtlSession {
 public:
-    CtlSession(const CtlOptions& options, const Output& output);
+    CtlSession(const CtlOptions& options, const Output& output, ReportWriter writeReport);
     ~CtlSession();
 
     int Run();
@@ -46,6 +53,11 @@ private:
         std::map<Field, QString> texts;
     };
     ChannelRanges CheckChannelRanges(const std::vector<FieldUpdate>& values);
+    int Records();
+    int Report(const QString& id);
+
+    // Why an option given does not belong to the command, or "".
+    QString MisplacedOption() const;
 
     // Picks the port from --port or the one port present; 0 or an exit status.
     int ChoosePort();
@@ -68,26 +80,46 @@ private:
     // Where the module is reached, for messages: "COM1 (/dev/ttyUSB0), 9600".
     QString Where() const;
 
-    // apply: writes, reads back, compares; shared by one module and --each.
+    // apply: reads the module, writes what differs, reads back, compares;
+    // shared by one module and --each.
     struct ApplyResult {
         int exit = 0;
-        std::vector<FieldUpdate> values; // everything read back
+        bool found = false;               // the module was read before the writes
+        std::vector<FieldUpdate> asFound; // every field, before the writes
+        std::optional<ProbeRegisters> probe;
+        std::vector<FieldUpdate> asLeft; // every field read back
         QStringList mismatches;          // one line each, for a person
         QJsonArray mismatchObjects;      // the same for a script
-        // Set when the writes stopped short: what went out and what did not.
-        std::vector<Field> written;
-        std::vector<Field> notWritten;
+        std::vector<Field> held;         // the module held the profile's value: left alone
+        std::vector<Field> written;      // written and confirmed
+        std::vector<Field> notWritten;   // after a write that failed: never sent
+        std::vector<Setting> sent;       // every write that went out, a failed one too
     };
     ApplyResult ApplyOnce(const std::vector<Setting>& settings);
+    // Every field, into `values`; 0, or the failure told and its exit status.
+    int ReadEveryField(std::vector<FieldUpdate>& values);
+    // The probe's registers; nullopt when the module refuses the probe.
+    std::optional<ProbeRegisters> ReadProbe(int& exit);
     int ApplyEach(const std::vector<Setting>& settings);
     // --each: waits until the module answers (present) or stops answering.
     enum class BenchWait { Changed, Enter, Stop };
     BenchWait WaitForModule(bool present);
     bool ModuleAnswers();
-    void ReportModule(int number, const ApplyResult& result);
+    void ReportModule(int number, const ApplyResult& result, const QJsonValue& record);
+
+    // The record store --store names, opened once; 0 or kUsage, told.
+    int OpenStore();
+    // The commissioning record of module `number` (0: apply without --each).
+    CommissioningRecord RecordOf(int number, const ApplyResult& result) const;
+    // Stores it unless --no-record, telling what went wrong on stderr. The
+    // record's id for --json (null when it was not stored); `failed` set
+    // when it was not stored at all.
+    QJsonValue StoreRecord(int number, const ApplyResult& result, bool& failed);
 
     const CtlOptions& options_;
     const Output& out_;
+    ReportWriter writeReport_;
+    std::unique_ptr<RecordStore> store_;
     std::unique_ptr<SerialLibrary> library_;
     int port_ = 0;
     QString portName_;

@@ -7,4 +7,7 @@ constexpr int kRefusedOrMismatch = 1; // the module refused, or a verification f
 constexpr int kUsage = 2;
 constexpr int kNoAnswer = 3;
 constexpr int kPortError = 4; // missing, busy, no permission, or lost
+// The record store: a record not stored after a good apply, a list or a
+// record that could not be had, a report not written.
+constexpr int kNotRecorded = 5;
 } // namespace ExitCode

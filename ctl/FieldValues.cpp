@@ -38,3 +38,10 @@ QJsonValue JsonOf(const FieldUpdate& value) {
     }
     return QJsonValue::Null;
 }
+
+QJsonObject JsonObjectOf(const std::vector<FieldUpdate>& values) {
+    QJsonObject object;
+    for (const FieldUpdate& value : values)
+        object.insert(FieldKey(value.field), JsonOf(value));
+    return object;
+}

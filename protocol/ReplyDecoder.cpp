@@ -22,14 +22,16 @@ int Signed(std::uint8_t high, std::uint8_t low) {
     return static_cast<int>(value);
 }
 
-int Decode(Decoding decoding, std::uint8_t high, std::uint8_t low) {
+int Decode(Decoding decoding, std::uint16_t word) {
+    const auto high = static_cast<std::uint8_t>(word >> 8);
+    const auto low = static_cast<std::uint8_t>(word & 0xFF);
     switch (decoding) {
     case Decoding::Temperature:
     case Decoding::Offset:
         return Signed(high, low);
     case Decoding::Unsigned:
     case Decoding::TypeWord:
-        return high * 256 + low;
+        return word;
     case Decoding::BaudLow:
     case Decoding::TypeLow:
         return low;
@@ -39,15 +41,24 @@ int Decode(Decoding decoding, std::uint8_t high, std::uint8_t low) {
 
 } // namespace
 
+std::vector<std::uint16_t> ReplyWords(const ByteArray& reply, std::uint16_t registerCount) {
+    if (!AnswersRead(reply, registerCount))
+        return {};
+    std::vector<std::uint16_t> words;
+    for (std::size_t high = kHeaderSize; high < kHeaderSize + 2U * registerCount; high += 2)
+        words.push_back(static_cast<std::uint16_t>(reply[high] << 8 | reply[high + 1]));
+    return words;
+}
+
 std::vector<FieldUpdate> DecodeReply(RequestCode pendingCmd, const ByteArray& arrRecv) {
     const ReadRequest* request = FindReadRequest(pendingCmd);
-    if (request == nullptr || !AnswersRead(arrRecv, request->registerCount))
+    if (request == nullptr)
         return {};
+    const std::vector<std::uint16_t> words = ReplyWords(arrRecv, request->registerCount);
     std::vector<FieldUpdate> updates;
-    for (std::size_t i = 0; i < request->fills.size(); ++i) {
-        const std::size_t high = kHeaderSize + 2 * i;
+    for (std::size_t i = 0; i < words.size() && i < request->fills.size(); ++i) {
         const FieldSlot& slot = request->fills[i];
-        updates.push_back({slot.field, Decode(slot.decoding, arrRecv[high], arrRecv[high + 1])});
+        updates.push_back({slot.field, Decode(slot.decoding, words[i])});
     }
     return updates;
 }

@@ -1,6 +1,8 @@
 #include "CtlRun.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
 
 QString CtlProgram() {
     return QStringLiteral(QX57CTL_BINARY);
@@ -35,4 +37,31 @@ bool ReadLines(QProcess& process, QByteArray& out, int count, int timeoutMs) {
         out += process.readAllStandardOutput();
     }
     return Lines(out).size() >= count;
+}
+
+QJsonObject JsonLine(const QString& line) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        qWarning("not a JSON object: %s", qPrintable(line));
+    return doc.object();
+}
+
+QString WriteProfile(const QTemporaryDir& dir, const QString& body) {
+    const QString path = dir.filePath(QStringLiteral("profile.ini"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(body.toUtf8());
+    return path;
+}
+
+RecordHome::RecordHome() : before_(qgetenv("XDG_DATA_HOME")) {
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.path()));
+}
+
+RecordHome::~RecordHome() {
+    if (before_.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", before_);
 }

@@ -21,22 +21,6 @@ namespace {
 
 const QStringList kModule{"--no-drift", "--ch1", "25.8", "--ch2", "-3.5", "--module-temp", "31.5"};
 
-QJsonObject JsonLine(const QString& line) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        qWarning("not a JSON object: %s", qPrintable(line));
-    return doc.object();
-}
-
-QString WriteProfile(const QTemporaryDir& dir, const QString& body) {
-    const QString path = dir.filePath(QStringLiteral("profile.ini"));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(body.toUtf8());
-    return path;
-}
-
 // The module on a path of the test's own that can be pointed at another
 // module: a bench where one module is taken off and the next put on.
 class Tray {
@@ -52,9 +36,11 @@ private:
 };
 
 // qx57ctl commissioning the modules put on the tray one after the other.
-bool StartBench(QProcess& bench, const Tray& tray, const QString& profile) {
+bool StartBench(QProcess& bench, const Tray& tray, const QString& profile,
+                const QStringList& more = {}) {
     bench.setProcessEnvironment(CtlEnvironment({}));
-    bench.start(CtlProgram(), {"--port", tray.Path(), "apply", profile, "--each"});
+    bench.start(CtlProgram(),
+                QStringList{"--port", tray.Path(), "apply", profile, "--each"} + more);
     return bench.waitForStarted();
 }
 
@@ -62,7 +48,13 @@ bool StartBench(QProcess& bench, const Tray& tray, const QString& profile) {
 
 class TestCtlE2E : public QObject {
     Q_OBJECT
+
+    // apply keeps a record of every module: each test in a file of its own.
+    std::unique_ptr<RecordHome> home_;
+
 private slots:
+    void init() { home_ = std::make_unique<RecordHome>(); }
+    void cleanup() { home_.reset(); }
     void readsInTheWindowsTerms_data();
     void readsInTheWindowsTerms();
     void readAllAsJsonLines();
@@ -80,6 +72,7 @@ private slots:
     void fieldFaults();
     void writeThroughEchoingAdapter();
     void applyWritesBaudLastAndVerifies();
+    void applyWritesOnlyWhatDiffers();
     void applyStopsAtTheFirstFailedWrite_data();
     void applyStopsAtTheFirstFailedWrite();
     void applyReportsEachMismatch();
@@ -260,14 +253,15 @@ void TestCtlE2E::rateThatDidNotTakeIsToldAlikeBySetAndApply() {
     SimProcess sim(kModule + QStringList{"--fault", "keep-rate"});
     QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
     const QString told = QStringLiteral("模块确认了波特率 19200, 但仍以波特率 9600 应答");
-    const CtlRun set = RunCtl({"--port", sim.LinkPath(), "set", "baud", "19200"});
-    QCOMPARE(set.exit, 1);
-    QCOMPARE(set.err, QStringList{told});
     QTemporaryDir dir;
     const CtlRun apply =
         RunCtl({"--port", sim.LinkPath(), "apply", WriteProfile(dir, "[module]\nbaud=19200\n")});
     QCOMPARE(apply.exit, 1);
     QCOMPARE(apply.err, QStringList{told});
+    // set writes whatever the module holds (apply now leaves the stored rate alone).
+    const CtlRun set = RunCtl({"--port", sim.LinkPath(), "set", "baud", "19200"});
+    QCOMPARE(set.exit, 1);
+    QCOMPARE(set.err, QStringList{told});
     // Still reached at the old rate.
     QCOMPARE(RunCtl({"--port", sim.LinkPath(), "read", "baud"}).out, QStringList{"波特率: 19200"});
 }
@@ -287,6 +281,11 @@ void TestCtlE2E::exitCodes() {
           QStringList{"--port", port, "set", "speed", "1"},
           QStringList{"--port", port, "apply", dir.filePath("none.ini")},
           QStringList{"--port", port, "read", "ch1", "--each"},
+          QStringList{"--port", port, "read", "ch1", "--tag", "TT-1"},
+          QStringList{"records", "--pdf", dir.filePath("a.pdf")},
+          // A password on the command line is refused before the module is asked.
+          QStringList{"--port", port, "apply", WriteProfile(dir, "[module]\ntype1=J\n"), "--store",
+                      "postgresql://bench:pw@localhost/qx57"},
           QStringList{"--port", port, "check"}, QStringList{"--port", port, "check", "wiring"},
           QStringList{"--port", port, "check", "short", "3"},
           QStringList{"--port", port, "check", "polarity"},
@@ -299,6 +298,8 @@ void TestCtlE2E::exitCodes() {
         QVERIFY2(run.exit == 2, qPrintable(args.join(' ') + ": " + run.Text()));
         QVERIFY(!run.err.isEmpty());
     }
+    // The first read alone, with the types for its range check.
+    QCOMPARE(sim.OutputLines().filter(" 收到 ").size(), 2);
     // 1: the module refuses
     QVERIFY2(sim.SetFaults("refuse-write=0x01F4"), qPrintable(sim.ErrorString()));
     CtlRun run = RunCtl({"--port", port, "set", "ch1-offset", "1"});
@@ -456,6 +457,38 @@ void TestCtlE2E::applyWritesBaudLastAndVerifies() {
              "K");
 }
 
+// The module is read first; what it holds already is left alone (its
+// setting memory wears), and read back with the rest.
+void TestCtlE2E::applyWritesOnlyWhatDiffers() {
+    SimProcess sim(kModule + QStringList{"--type1", "J", "--station", "3"});
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    QTemporaryDir dir;
+    const QString profile =
+        WriteProfile(dir, "[module]\nstation=3\noffset1=0.5\ntype1=J\ntype2=T\n");
+    const CtlRun run = RunCtl({"--port", sim.LinkPath(), "apply", profile});
+    QCOMPARE(run.exit, 0);
+    QCOMPARE(run.err, QStringList{"未改动: 通道1类型=J, 站地址=3"});
+    QCOMPARE(run.out, QStringList{"通道1类型=J 通道2类型=T 通道1偏移=0.5 通道2偏移=0 站地址=3 "
+                                  "波特率=9600 OK"});
+    const QStringList log = sim.OutputLines();
+    QCOMPARE(log.filter(" 写 ").size(), 2);
+    QCOMPARE(log.filter(" 写 通道2类型=T").size(), 1);
+    QCOMPARE(log.filter(" 写 通道1偏移=0.5").size(), 1);
+    // Read back after the last write.
+    const int lastWrite = sim.WaitForLine(" 写 通道1偏移");
+    QVERIFY(log.mid(lastWrite + 1).filter(" 读 通道1类型").size() >= 1);
+
+    // Everything held: nothing goes out but reads.
+    const CtlRun again = RunCtl({"--port", sim.LinkPath(), "--json", "apply", profile});
+    QCOMPARE(again.exit, 0);
+    const QJsonObject result = JsonLine(again.out.value(0));
+    QCOMPARE(result.value("written").toArray(), QJsonArray());
+    QCOMPARE(result.value("held").toArray(),
+             (QJsonArray{"ch1_type", "ch2_type", "ch1_offset", "station"}));
+    QCOMPARE(result.value("ok").toBool(), true);
+    QCOMPARE(sim.OutputLines().filter(" 写 ").size(), 2);
+}
+
 // The first write the module refuses or does not confirm stops the writes:
 // nothing after it goes out, the baud rate least of all, and the module
 // still answers at its rate.
@@ -604,7 +637,7 @@ void TestCtlE2E::applyEachCommissionsModulesOneAfterAnother() {
     QVERIFY(tray.PlugIn(*first));
 
     QProcess bench;
-    QVERIFY(StartBench(bench, tray, profile));
+    QVERIFY(StartBench(bench, tray, profile, {"--tag", "盘7-{n}"}));
     QByteArray out;
     const auto waitLines = [&](int count) { return ReadLines(bench, out, count, 20000); };
     QVERIFY2(waitLines(1), qPrintable(bench.readAllStandardError()));
@@ -632,6 +665,22 @@ void TestCtlE2E::applyEachCommissionsModulesOneAfterAnother() {
     bench.closeWriteChannel();
     QVERIFY(bench.waitForFinished(10000));
     QCOMPARE(bench.exitCode(), 1); // one module failed
+
+    // A record of each module, tagged with its number, newest first.
+    const CtlRun records = RunCtl({"records", "--json"});
+    QCOMPARE(records.exit, 0);
+    QStringList tags;
+    QList<bool> ok;
+    for (const QString& line : records.out) {
+        tags << JsonLine(line).value("tag").toString();
+        ok << JsonLine(line).value("ok").toBool();
+    }
+    QCOMPARE(tags, (QStringList{"盘7-3", "盘7-2", "盘7-1"}));
+    QCOMPARE(ok, (QList<bool>{true, false, true}));
+    // The refused write is kept as asked for; the module left as it was.
+    const QJsonObject refused = JsonLine(records.out.value(1));
+    QCOMPARE(refused.value("written").toObject(), (QJsonObject{{"ch1_type", "S"}}));
+    QCOMPARE(refused.value("as_left").toObject().value("ch1_type").toString(), "K");
 }
 
 // The end of standard input stops --each once the module in hand is done,
@@ -721,8 +770,8 @@ void TestCtlE2E::bashCompletes_data() {
     QTest::addColumn<QStringList>("words"); // the last is the one completed
     QTest::addColumn<QStringList>("offered");
     QTest::newRow("commands") << QStringList{"qx57ctl", ""}
-                              << QStringList{"apply", "check", "find", "ports",
-                                             "read",  "set",   "watch"};
+                              << QStringList{"apply",   "check",  "find", "ports", "read",
+                                             "records", "report", "set",  "watch"};
     QTest::newRow("command after options")
         << QStringList{"qx57ctl", "--port", "COM1", "--json", "s"} << QStringList{"set"};
     QTest::newRow("read items") << QStringList{"qx57ctl", "read", "t"}
@@ -753,6 +802,12 @@ void TestCtlE2E::bashCompletes_data() {
         << QStringList{"qx57ctl", "check", "types", "--channel", ""} << QStringList{"1", "2"};
     QTest::newRow("nothing after a channel")
         << QStringList{"qx57ctl", "check", "types", "--channel", "1", ""} << QStringList{};
+    QTest::newRow("options of records")
+        << QStringList{"qx57ctl", "records", "--s"} << QStringList{"--since", "--store"};
+    QTest::newRow("no command taken from a tag") << QStringList{"qx57ctl", "--tag", "TT-1", "re"}
+                                                 << QStringList{"read", "records", "report"};
+    QTest::newRow("a tag is free text")
+        << QStringList{"qx57ctl", "apply", "a.ini", "--tag", ""} << QStringList{};
     QTest::newRow("nothing after a whole read")
         << QStringList{"qx57ctl", "read", "all", ""} << QStringList{};
 }

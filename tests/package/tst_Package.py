@@ -38,6 +38,7 @@ EXPECTED_FILES = sorted(
         "usr/share/man/man1/qx57.1.gz",
         "usr/share/man/man1/qx57-sim.1.gz",
         "usr/share/man/man1/qx57ctl.1.gz",
+        "usr/libexec/qx57/qx57ctl-report",
     ]
     + [f"usr/share/icons/hicolor/{s}x{s}/apps/qx57.png" for s in ICON_SIDES]
 )
@@ -173,7 +174,8 @@ class Package(unittest.TestCase):
             self.assertIn(name, explained, f"{tag} is not explained in debian/")
 
     def test_programs_are_hardened(self):
-        for program in ("usr/bin/qx57", "usr/bin/qx57-sim", "usr/bin/qx57ctl"):
+        for program in ("usr/bin/qx57", "usr/bin/qx57-sim", "usr/bin/qx57ctl",
+                        "usr/libexec/qx57/qx57ctl-report"):
             with self.subTest(program=program):
                 headers = run("readelf", "-lW", self.path(program)).stdout
                 dynamic = run("readelf", "-dW", self.path(program)).stdout
@@ -184,7 +186,7 @@ class Package(unittest.TestCase):
                 self.assertIn("__stack_chk_fail", symbols)
                 # qx57ctl calls no C library function that has a checked
                 # variant (its override in debian/ says so): nothing to see.
-                if program != "usr/bin/qx57ctl":
+                if "qx57ctl" not in program:
                     self.assertRegex(symbols, r"__\w+_chk@", "fortified functions")
 
     def test_desktop_entry_and_metainfo_validate_and_point_at_the_package(self):
