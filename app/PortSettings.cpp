@@ -1,17 +1,13 @@
 #include "PortSettings.h"
 
-#include <QSettings>
+#include "ToolSettings.h"
 
 namespace {
 
-// The tool's INI store in the user's config folder, opened at [Config].
-class ConfigSection : public QSettings {
+// The tool's settings file, opened at [Config].
+class ConfigSection : public ToolSettings {
 public:
-    ConfigSection()
-        : QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qx57"),
-                    QStringLiteral("qx57")) {
-        beginGroup(QStringLiteral("Config"));
-    }
+    ConfigSection() { beginGroup(QStringLiteral("Config")); }
 };
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "Encodings.h"
 #include "Fonts.h"
 #include "LiveText.h"
-#include "MessageBox.h"
 #include "ReplyDecoder.h" // kErrorText
 #include "TrendCsvSave.h"
 #include "TrendPlot.h"
@@ -12,8 +11,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -78,11 +75,7 @@ QString DefaultPath(const QString& suffix) {
 } // namespace
 
 TrendWindow::TrendWindow(TrendModel& model, TrendRecorder& recorder, QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(model), view_(model),
-      chooseFile_([](QWidget* owner, const QString& caption, const QString& path,
-                     const QString& filter, QFileDialog::Options options) {
-          return QFileDialog::getSaveFileName(owner, caption, path, filter, nullptr, options);
-      }) {
+    : QWidget(parent, Qt::Window), model_(model), view_(model), chooseFile_(SaveFileDialog()) {
     setObjectName(QStringLiteral("TrendWindow"));
     setWindowTitle(QStringLiteral("温度曲线"));
     setFont(SongTi(kControlPt));
@@ -265,19 +258,12 @@ void TrendWindow::RefreshStatistics() {
 
 QString TrendWindow::AskPath(const QString& caption, const QString& suffix, const QString& filter,
                              QFileDialog::Options options) {
-    QString path = chooseFile_(this, caption, DefaultPath(suffix), filter, options);
-    if (path.isEmpty())
-        return path;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += u'.' + suffix;
-    return path;
+    return ChooseSavePath(chooseFile_, this, caption, DefaultPath(suffix), suffix, filter, options);
 }
 
 void TrendWindow::SaveFailed(const QString& what, const QString& path, const QString& why) {
     ShowLiveText(*status_, QString());
-    ShowMessage(QStringLiteral("%1失败, 文件未写入:\n%2\n\n原因: %3")
-                    .arg(what, QDir::toNativeSeparators(path), why),
-                MsgIcon::Critical, QStringLiteral("温度曲线"));
+    ShowSaveFailed(what, path, why, QStringLiteral("温度曲线"));
 }
 
 void TrendWindow::SaveData() {

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "SaveDialogs.h"
 #include "TrendCsv.h"
 #include "TrendView.h"
 
-#include <QFileDialog>
 #include <QWidget>
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -25,11 +24,7 @@ class TrendRecordingControls;
 class TrendWindow : public QWidget {
     Q_OBJECT
 public:
-    // Asks where to save: (parent, caption, suggested path, filter, dialog
-    // options) -> path, empty when the technician cancels. QFileDialog
-    // unless tests replace it.
-    using FileChooser = std::function<QString(QWidget*, const QString&, const QString&,
-                                              const QString&, QFileDialog::Options)>;
+    using FileChooser = ::FileChooser;
 
     TrendWindow(TrendModel& model, TrendRecorder& recorder, QWidget* parent = nullptr);
 

@@ -1,8 +1,10 @@
 // qx57(1) keeps up with the window: every caption a technician sees on the
-// main window and the trend window is in the manual page, and the page says
-// which files the tool writes.
+// main window, the trend window and the records window is in the manual
+// page, and the page says which files the tool writes.
 #include "FakeSerialLibrary.h"
 #include "MessageRecorder.h"
+#include "RecordKeeper.h"
+#include "RecordsWindow.h"
 #include "VirtualClock.h"
 #include "frmMain.h"
 
@@ -12,6 +14,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -61,7 +64,10 @@ private slots:
             if (widget->isVisible() && widget->windowTitle() == QStringLiteral("温度曲线"))
                 trend = widget;
         QVERIFY(trend);
-        const QStringList captions = Captions(window) + Captions(*trend);
+        QTemporaryDir dir;
+        RecordKeeper keeper(QString(), dir.filePath(QStringLiteral("records.sqlite")));
+        const RecordsWindow records(keeper);
+        const QStringList captions = Captions(window) + Captions(*trend) + Captions(records);
         QVERIFY(captions.size() > 30);
         QStringList missing;
         for (const QString& caption : captions)
@@ -73,7 +79,8 @@ private slots:
     void namesTheFilesItWrites() {
         const QString page = PageText();
         const QString files = page.section(QStringLiteral(".SH FILES"), 1).section(".SH ", 0, 0);
-        for (const char* file : {"qx57.ini", "*.csv", "*.png", "LCK.."})
+        for (const char* file :
+             {"qx57.ini", "[Records]", "records.sqlite", "*.csv", "*.png", "*.pdf", "LCK.."})
             QVERIFY2(files.contains(QLatin1String(file)), file);
         QVERIFY(!page.contains(QStringLiteral("writes no file")));
     }

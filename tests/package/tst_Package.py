@@ -151,11 +151,15 @@ class Package(unittest.TestCase):
         self.assertNotEqual(description[1].strip(), description[0].strip(), "synopsis said twice")
         # dpkg-shlibdeps names the Qt libraries the binaries really link.
         depends = [d.strip() for d in self.field("Depends").split(",")]
-        for library in ("libc6", "libqt6core6", "libqt6widgets6", "libqt6serialport6", "libqt6svg6"):
-            self.assertTrue(any(re.match(rf"{re.escape(library)}\b", d) for d in depends), depends)
+        for library in ("libc6", "libqt6core6", "libqt6widgets6", "libqt6serialport6", "libqt6svg6",
+                        "libqt6sql6", "libqt6printsupport6"):
+            self.assertTrue(any(re.match(rf"{re.escape(library)}(\s|$)", d) for d in depends), depends)
         # Without a CJK font every text of the window is an empty box.
         self.assertIn("fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei | fonts-arphic-uming", depends)
-        self.assertEqual(self.field("Recommends"), "")
+        # The record store: Qt's SQLite driver is a plugin no library links,
+        # and its PostgreSQL driver serves a shared store where there is one.
+        self.assertIn("libqt6sql6-sqlite", depends)
+        self.assertEqual(self.field("Recommends"), "libqt6sql6-psql")
         self.assertEqual(self.field("Suggests"), "qt6-wayland")
 
     def test_lintian_pedantic_finds_no_error_or_warning(self):
@@ -266,7 +270,7 @@ class Package(unittest.TestCase):
         env = dict(UTF8, PATH=self.path("usr/bin") + ":" + os.environ["PATH"], QX57_PORTS="/dev/null")
         script = 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _qx57ctl; printf "%s\\n" "${COMPREPLY[@]}"'
         for words, offered in (
-            (["qx57ctl", "re"], ["read"]),
+            (["qx57ctl", "re"], ["read", "records", "report"]),
             (["qx57ctl", "read", "module"], ["module-temp"]),
             (["qx57ctl", "--port", "CO"], ["COM1"]),
         ):

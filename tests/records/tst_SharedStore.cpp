@@ -23,37 +23,13 @@ class TestSharedStore : public QObject {
         return dir_.filePath(QString::fromLatin1(name) + QStringLiteral("/records.sqlite"));
     }
 
-    // "tag|count" for every tag of the server that starts with `prefix`.
-    QStringList OnServer(const QString& prefix) const {
-        QStringList rows;
-        QString why;
-        if (!server_->Query(QStringLiteral("SELECT tag, count(*) FROM records WHERE tag LIKE "
-                                           "'%1%' GROUP BY tag ORDER BY tag")
-                                .arg(prefix),
-                            rows, why))
-            qWarning("%s", qPrintable(why));
-        rows.sort();
-        return rows;
-    }
-
-    static QStringList Waiting(const QString& localFile) {
-        QStringList tags;
-        for (const RecordSummary& record : RecordStore(localFile).List().records)
-            if (record.waiting)
-                tags << record.tag;
-        return tags;
-    }
-
 private slots:
     void initTestCase() {
         if (PgCluster::ServerPrograms().isEmpty())
             QSKIP("PostgreSQL is not installed (scripts/install-deps installs postgresql)");
-        server_ = std::make_unique<PgCluster>();
         QString why;
-        QVERIFY2(server_->Create(why), qPrintable(why));
-        // The password as a bench has it; no other file of the machine's.
-        qputenv("PGPASSWORD", PgCluster::Password().toUtf8());
-        qputenv("PGPASSFILE", QFile::encodeName(dir_.filePath(QStringLiteral("no-pgpass"))));
+        server_ = PgCluster::ForTest(dir_.filePath(QStringLiteral("no-pgpass")), why);
+        QVERIFY2(server_, qPrintable(why));
     }
 
     void thePasswordComesFromPgpassOrPgpassword_data() {
@@ -87,10 +63,11 @@ private slots:
             QCOMPARE(stored.outcome, StoreResult::Outcome::KeptLocally);
             QVERIFY2(stored.message.contains(QStringLiteral("无法连接记录服务器")),
                      qPrintable(stored.message));
-            QCOMPARE(OnServer(QStringLiteral("PW-none")), QStringList());
+            QCOMPARE(server_->TagCounts(QStringLiteral("PW-none")), QStringList());
         } else {
             QCOMPARE(stored.outcome, StoreResult::Outcome::Stored);
-            QCOMPARE(OnServer(QStringLiteral("PW-") + how), QStringList{"PW-" + how + "|1"});
+            QCOMPARE(server_->TagCounts(QStringLiteral("PW-") + how),
+                     QStringList{"PW-" + how + "|1"});
         }
     }
 
@@ -105,8 +82,8 @@ private slots:
             for (int i = 0; i < count; ++i)
                 expected << QStringLiteral("%1-%2|1").arg(QLatin1String(bench)).arg(i);
         expected.sort();
-        QCOMPARE(OnServer(QStringLiteral("BENCH")), expected);
-        QCOMPARE(Waiting(LocalFile("benches")), QStringList());
+        QCOMPARE(server_->TagCounts(QStringLiteral("BENCH")), expected);
+        QCOMPARE(WaitingTags(LocalFile("benches")), QStringList());
     }
 
     void recordsWaitWhileTheServerIsDownAndArriveOnce() {
@@ -125,16 +102,16 @@ private slots:
                      kept.message.contains(local) &&
                      kept.message.contains(QStringLiteral("下次保存时发送")),
                  qPrintable(kept.message));
-        QCOMPARE(Waiting(local), QStringList{"RESTART-B"});
+        QCOMPARE(WaitingTags(local), QStringList{"RESTART-B"});
         QVERIFY(!store->List().ok);
 
         QVERIFY2(server_->Start(why), qPrintable(why));
         const StoreResult after = store->Store(SampleRecord(QStringLiteral("RESTART-C")));
         QCOMPARE(after.outcome, StoreResult::Outcome::Stored);
         QCOMPARE(after.message, QString());
-        QCOMPARE(OnServer(QStringLiteral("RESTART")),
+        QCOMPARE(server_->TagCounts(QStringLiteral("RESTART")),
                  (QStringList{"RESTART-A|1", "RESTART-B|1", "RESTART-C|1"}));
-        QCOMPARE(Waiting(local), QStringList());
+        QCOMPARE(WaitingTags(local), QStringList());
 
         // The list and a record come from the server, under its numbers.
         const ListResult list = store->List({QStringLiteral("RESTART"), std::nullopt});
@@ -153,7 +130,7 @@ private slots:
         QCOMPARE(stored.outcome, StoreResult::Outcome::Stored);
         QVERIFY2(stored.message.contains(QStringLiteral("未能在本机留底")),
                  qPrintable(stored.message));
-        QCOMPARE(OnServer(QStringLiteral("NOLOCAL")), QStringList{"NOLOCAL-A|1"});
+        QCOMPARE(server_->TagCounts(QStringLiteral("NOLOCAL")), QStringList{"NOLOCAL-A|1"});
     }
 
     void aRecordTheServerTookBeforeACrashIsNotSentTwice() {
@@ -174,11 +151,11 @@ private slots:
             QVERIFY(query.exec());
         }
         QSqlDatabase::removeDatabase(QStringLiteral("crash"));
-        QCOMPARE(Waiting(local), QStringList{"CRASH-A"});
+        QCOMPARE(WaitingTags(local), QStringList{"CRASH-A"});
 
         QCOMPARE(store->SendWaiting(), QString());
-        QCOMPARE(OnServer(QStringLiteral("CRASH")), QStringList{"CRASH-A|1"});
-        QCOMPARE(Waiting(local), QStringList());
+        QCOMPARE(server_->TagCounts(QStringLiteral("CRASH")), QStringList{"CRASH-A|1"});
+        QCOMPARE(WaitingTags(local), QStringList());
     }
 };
 

@@ -49,11 +49,14 @@ def window_opens(env, exe):
     return "shown frmSplash" in output and "Failed to create platform window" not in output, output
 
 
-# What the programs load, and nothing else of Qt: no Sql, PrintSupport, Test.
+# What the programs load, and nothing else of Qt (no Test): the record file's
+# SQLite driver, and the offscreen platform for qx57ctl-report without a
+# desktop.
 EXPECTED_BINARIES = {
-    "qx57.exe", "qx57ctl.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll",
-    "libgcc_s_seh-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll",
-    "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll",
+    "qx57.exe", "qx57ctl.exe", "qx57ctl-report.exe", "Qt6Core.dll", "Qt6Gui.dll",
+    "Qt6Widgets.dll", "Qt6Sql.dll", "Qt6PrintSupport.dll", "libgcc_s_seh-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll",
+    "platforms/qwindows.dll", "platforms/qoffscreen.dll", "styles/qwindowsvistastyle.dll",
+    "sqldrivers/qsqlite.dll",
 }
 
 

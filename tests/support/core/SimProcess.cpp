@@ -23,7 +23,9 @@ SimProcess::~SimProcess() {
 }
 
 QString SimProcess::LinkPath() const {
-    return dir_.filePath(QStringLiteral("com"));
+    // Named after its folder: serial locks go by a port's file name, so two
+    // simulators' links both named "com" would be taken for one port.
+    return dir_.filePath(QStringLiteral("com-") + QFileInfo(dir_.path()).fileName());
 }
 QString SimProcess::ControlPath() const {
     return dir_.filePath(QStringLiteral("control"));

@@ -190,3 +190,24 @@ bool PgCluster::Query(const QString& sql, QStringList& rows, QString& why) const
     rows = QString::fromUtf8(psql.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     return true;
 }
+
+QStringList PgCluster::TagCounts(const QString& prefix) const {
+    QStringList rows;
+    QString why;
+    if (!Query(QStringLiteral("SELECT tag, count(*) FROM records WHERE tag LIKE '%1%' "
+                              "GROUP BY tag ORDER BY tag")
+                   .arg(prefix),
+               rows, why))
+        qWarning("%s", qPrintable(why));
+    rows.sort();
+    return rows;
+}
+
+std::unique_ptr<PgCluster> PgCluster::ForTest(const QString& noPgpass, QString& why) {
+    auto server = std::make_unique<PgCluster>();
+    if (!server->Create(why))
+        return nullptr;
+    qputenv("PGPASSWORD", Password().toUtf8());
+    qputenv("PGPASSFILE", QFile::encodeName(noPgpass));
+    return server;
+}

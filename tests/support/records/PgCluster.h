@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
 
 // A throw-away PostgreSQL server of the system's own packages (Debian's
 // postgresql), in a temporary folder, on a free port of 127.0.0.1, with a
@@ -16,6 +17,11 @@ public:
     static QString ServerPrograms();
 
     PgCluster();
+    // For a test: a server made and started, and the password as a bench
+    // has it: in PGPASSWORD, with no password file of the machine's
+    // (PGPASSFILE names `noPgpass`, which does not exist). Null and `why`
+    // when it failed.
+    static std::unique_ptr<PgCluster> ForTest(const QString& noPgpass, QString& why);
     ~PgCluster();
     PgCluster(const PgCluster&) = delete;
     PgCluster& operator=(const PgCluster&) = delete;
@@ -36,6 +42,9 @@ public:
     // and returns its rows, fields separated by '|'; false and `why` on an
     // error.
     bool Query(const QString& sql, QStringList& rows, QString& why) const;
+    // "tag|count" for every tag of the server's records that starts with
+    // `prefix`, sorted; a failed query is logged and gives none.
+    QStringList TagCounts(const QString& prefix) const;
 
 private:
     bool Run(const QString& program, const QStringList& args, QString& why) const;

@@ -1,5 +1,7 @@
 #include "SampleRecord.h"
 
+#include "RecordStore.h"
+
 CommissioningRecord SampleRecord(const QString& tag) {
     CommissioningRecord record = CommissioningRecord::New();
     record.port = QStringLiteral("COM1");
@@ -38,4 +40,12 @@ CommissioningRecord SampleRecord(const QString& tag) {
     // Whole milliseconds: what a store keeps.
     record.time = QDateTime::fromMSecsSinceEpoch(record.time.toMSecsSinceEpoch());
     return record;
+}
+
+QStringList WaitingTags(const QString& localFile) {
+    QStringList tags;
+    for (const RecordSummary& record : RecordStore(localFile).List().records)
+        if (record.waiting)
+            tags << record.tag;
+    return tags;
 }

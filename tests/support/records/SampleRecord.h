@@ -2,9 +2,15 @@
 
 #include "CommissioningRecord.h"
 
+#include <QStringList>
+
 // A whole record as the window would make it for one module: every field
 // as found, three written (channel 1's type and offset, the station) and
 // read back as written, the readings with their trend, the probe
 // registers, a range warning and two wiring checks. Keys as
 // `qx57ctl read all --json` names them; types and rates as their codes.
 CommissioningRecord SampleRecord(const QString& tag);
+
+// The tags of the records in the local file `localFile` still waiting to be
+// sent to the shared store, newest first.
+QStringList WaitingTags(const QString& localFile);
