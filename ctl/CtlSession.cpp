@@ -335,6 +335,7 @@ CtlSession::ChannelRanges CtlSession::CheckChannelRanges(const std::vector<Field
                             [field](const FieldUpdate& v) { return v.field == field; });
     };
     std::vector<FieldUpdate> types;
+    bool typesAsked = false;
     ChannelRanges ranges;
     for (const Thermo::ChannelFields& channel : Thermo::Channels()) {
         const auto temperature = find(channel.temperature);
@@ -343,10 +344,16 @@ CtlSession::ChannelRanges CtlSession::CheckChannelRanges(const std::vector<Field
         auto type = find(channel.type);
         if (type == values.end()) {
             // The reading alone does not say which type it is checked against.
-            int exit = 0;
-            if (types.empty())
-                types = ReadRequestValues(RequestCode::ReadBothTypes, exit)
-                            .value_or(std::vector<FieldUpdate>{});
+            // The check is a warning: a types read that fails fails nothing.
+            if (!typesAsked) {
+                typesAsked = true;
+                const LineAnswer answer =
+                    Exchange(FindReadRequest(RequestCode::ReadBothTypes)->request);
+                if (answer.outcome.kind == LinkOutcome::Kind::Normal)
+                    types = answer.outcome.values;
+                else
+                    out_.Message(QStringLiteral("未能读取通道类型, 读数未按类型核对范围"));
+            }
             type = std::find_if(types.begin(), types.end(),
                                 [&](const FieldUpdate& v) { return v.field == channel.type; });
             if (type == types.end())
