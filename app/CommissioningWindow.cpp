@@ -3,6 +3,7 @@
 #include "CommissioningSession.h"
 #include "Fonts.h"
 #include "LaidOut.h"
+#include "LiveReadings.h"
 #include "LiveText.h"
 #include "MessageBox.h"
 #include "Profile.h"
@@ -74,8 +75,10 @@ CommissioningWindow::CommissioningWindow(ModuleLink& link, LiveReadings& reading
     connect(session_, &CommissioningSession::Changed, this, &CommissioningWindow::ShowRows);
     connect(session_, &CommissioningSession::JobEnded, this, &CommissioningWindow::JobEnded);
     connect(&keeper_, &RecordKeeper::Stored, this, &CommissioningWindow::RecordStored);
+    // Checks made on the module before a new port was opened are not this one's.
+    connect(&readings, &LiveReadings::Forgotten, this, [this] { checks_.clear(); });
     ShowRows();
-    resize(640, 620);
+    resize(640, 760);
 }
 
 CommissioningWindow::~CommissioningWindow() = default;

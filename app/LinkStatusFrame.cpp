@@ -28,7 +28,13 @@ LinkStatusFrame::LinkStatusFrame(QWidget* parent) : QGroupBox(parent) {
     setFont(SongTi(kFramePt));
     setTitle(QStringLiteral("通讯状态"));
 
-    lblLinkStatus = Place<QLabel>(this, "lblLinkStatus", Twips(120, 225, 5940, 270));
+    lblLinkStatus = Place<QLabel>(this, "lblLinkStatus", Twips(120, 225, 4200, 270));
+    // The longest outcome ("状态: 正常 .. ms, 已写入 ...") fits left of it.
+    lblRange = Place<QLabel>(this, "lblRange", Twips(4380, 225, 1680, 270));
+    lblRange->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette warning = lblRange->palette();
+    warning.setColor(QPalette::WindowText, QColor(190, 0, 0));
+    lblRange->setPalette(warning);
     lblCounters = Place<QLabel>(this, "lblCounters", Twips(120, 495, 4440, 270));
     chkPoll = Place<QCheckBox>(this, "chkPoll", Twips(120, 765, 1140, 285));
     chkPoll->setText(QStringLiteral("连续读取"));
@@ -47,6 +53,22 @@ LinkStatusFrame::LinkStatusFrame(QWidget* parent) : QGroupBox(parent) {
 void LinkStatusFrame::Show(const LinkStatus& status) {
     ShowLiveText(*lblLinkStatus, QStringLiteral("状态: ") + status.Text());
     ShowLiveText(*lblCounters, status.CountersText());
+}
+
+void LinkStatusFrame::ShowRanges(const QString& ch1, const QString& ch2) {
+    QStringList channels;
+    QStringList texts;
+    for (const auto& [channel, text] : {std::pair{1, ch1}, std::pair{2, ch2}})
+        if (!text.isEmpty()) {
+            channels << QString::number(channel);
+            texts << QStringLiteral("通道%1: %2").arg(channel).arg(text);
+        }
+    // The frame has room for the channels, not the ranges: those are the tooltip's.
+    ShowLiveText(*lblRange,
+                 channels.isEmpty()
+                     ? QString()
+                     : QStringLiteral("通道%1超出范围").arg(channels.join(QStringLiteral(","))));
+    SetLiveToolTip(*lblRange, texts.join(u'\n'));
 }
 
 int LinkStatusFrame::IntervalS() const {

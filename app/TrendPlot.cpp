@@ -3,6 +3,7 @@
 #include "Encodings.h"
 #include "Fonts.h"
 #include "ReplyDecoder.h" // kErrorText
+#include "TypeFacts.h"
 
 #include <QDateTime>
 #include <QHelpEvent>
@@ -62,6 +63,12 @@ TrendPlot::TrendPlot(const TrendModel& model, const TrendView& view, QWidget* pa
         update();
     });
     connect(&model_, &TrendModel::LegendChanged, this, qOverload<>(&QWidget::update));
+}
+
+QColor TrendPlot::OutsideColor(TrendSeries series) {
+    QColor tint = SeriesColor(series);
+    tint.setAlpha(48);
+    return tint;
 }
 
 QColor TrendPlot::SeriesColor(TrendSeries series) {
@@ -153,6 +160,13 @@ void TrendPlot::paintEvent(QPaintEvent*) {
     p.save();
     p.setClipRect(a);
     p.setRenderHint(QPainter::Antialiasing, false);
+    // Under the curves: where a channel reads outside its type's working range.
+    for (const TrendSeries s : kAllTrendSeries)
+        if (const auto type = model_.TypeOf(s))
+            for (const ColumnRun& run : RunsOutside(
+                     curves[static_cast<std::size_t>(SeriesIndex(s))], Thermo::WorkingRange(*type)))
+                p.fillRect(a.left() + run.from, a.top(), run.to - run.from, a.height(),
+                           OutsideColor(s));
     for (const TrendSeries s : kAllTrendSeries)
         DrawCurve(p, *frame, curves[static_cast<std::size_t>(SeriesIndex(s))], s, scale);
     if (hoverX_ && a.contains(*hoverX_, a.center().y())) {
@@ -180,11 +194,16 @@ void TrendPlot::DrawLegend(QPainter& p, const QRect& band) const {
                    Qt::AlignLeft | Qt::AlignVCenter, name);
         x += 22 + metrics.horizontalAdvance(name) + 24;
     }
-    // The break marker, once, so the technician knows what it means.
+    // The break marker and the shading, once, so the technician knows what they mean.
     p.setPen(QPen(Qt::black, 1.5));
     DrawCross(p, QPointF(x + 6, band.center().y()));
+    const QString breakText = QStringLiteral("传感器断线");
     p.drawText(QRect(x + 16, band.top(), band.right() - x - 16, band.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("传感器断线"));
+               Qt::AlignLeft | Qt::AlignVCenter, breakText);
+    x += 16 + metrics.horizontalAdvance(breakText) + 24;
+    p.fillRect(QRect(x, band.center().y() - 6, 12, 12), OutsideColor(TrendSeries::Ch1));
+    p.drawText(QRect(x + 16, band.top(), band.right() - x - 16, band.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("超出工作范围"));
 }
 
 void TrendPlot::DrawTimeAxis(QPainter& p, const Frame& frame) const {
@@ -271,6 +290,12 @@ QString TrendPlot::TextAt(int x) const {
             any = true;
             value = reading->IsBreak() ? kErrorText
                                        : DecimalText(reading->tenths) + QStringLiteral(" ℃");
+            const auto type = model_.TypeOf(s);
+            if (type && !reading->IsBreak())
+                if (const QString range =
+                        Thermo::RangeText(*type, Thermo::CheckRange(*type, reading->tenths / 10.0));
+                    !range.isEmpty())
+                    value += QStringLiteral("  ") + range;
         }
         lines << TrendModel::SeriesName(s) + QStringLiteral(": ") + value;
     }

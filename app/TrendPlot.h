@@ -9,14 +9,17 @@
 
 // The trend's plot, drawn with QPainter: a curve per series reduced to one
 // stroke per pixel column, a Y axis in ℃ scaled to what is visible, a time
-// axis, a legend, and a marker where a sensor break cuts a curve. Hovering
-// shows the time and the values under the pointer.
+// axis, a legend, a marker where a sensor break cuts a curve and a shaded
+// column where a channel reads outside its type's working range. Hovering
+// shows the time and the values under the pointer, and any range they leave.
 class TrendPlot : public QWidget {
     Q_OBJECT
 public:
     TrendPlot(const TrendModel& model, const TrendView& view, QWidget* parent = nullptr);
 
     static QColor SeriesColor(TrendSeries series);
+    // The shading of a channel's columns outside its type's working range.
+    static QColor OutsideColor(TrendSeries series);
     // What the tooltip says for the pointer at `x` (widget coordinates);
     // empty where no reading is shown.
     QString TextAt(int x) const;

@@ -2,6 +2,7 @@
 
 #include "AutoFind.h"
 #include "BaudRates.h"
+#include "ChannelReading.h"
 #include "CommissioningWindow.h"
 #include "Encodings.h"
 #include "Fonts.h"
@@ -20,6 +21,7 @@
 #include "RecordKeeper.h"
 #include "RequestQueue.h"
 #include "SerialLibrary.h"
+#include "ThermoChecksPanel.h"
 #include "ThermocoupleTypes.h"
 #include "TickCounter.h"
 #include "TitleColour.h"
@@ -254,6 +256,7 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
     connect(link_.get(), &ModuleLink::RateFollowed, this, &frmMain::link_RateFollowed);
     connect(&link_->Status(), &LinkStatus::Changed, this,
             [this] { Frame8->Show(link_->Status()); });
+    connect(readings_.get(), &LiveReadings::Updated, this, &frmMain::ShowRanges);
     connect(&link_->Polling(), &Poller::RunningChanged, this, [this](bool running) {
         const QSignalBlocker quiet(Frame8->chkPoll);
         Frame8->chkPoll->setChecked(running);
@@ -410,8 +413,10 @@ bool frmMain::OpenChosenPort(bool fresh) {
         return false;
     const bool open =
         link_->Open(ComboPort->currentData().toInt(), Combt->currentData().toInt(), fresh);
-    if (fresh)
+    if (fresh) {
         readings_->Forget();
+        ShowRanges();
+    }
     SetButtonState();
     const QString unsaved =
         PortSettings::StorePositions(ComboPort->currentIndex(), Combt->currentIndex());
@@ -607,6 +612,23 @@ void frmMain::ApplyFieldUpdates(const std::vector<FieldUpdate>& updates) {
     readings_->Take(updates);
 }
 
+void frmMain::ShowRanges() {
+    // Against the type the module last said the channel has; the value
+    // itself stays as the module sent it.
+    QString texts[2];
+    for (const Thermo::ChannelFields& channel : Thermo::Channels()) {
+        const auto reading = readings_->Latest(channel.temperature);
+        const auto type = readings_->Latest(channel.type);
+        const auto verdict =
+            reading && type ? Thermo::CheckReading(reading->value, type->value) : std::nullopt;
+        const QString text =
+            verdict ? Thermo::RangeText(*Thermo::TypeOfCode(type->value), *verdict) : QString();
+        SetLiveToolTip(*ControlOf(channel.temperature), text);
+        texts[channel.channel - 1] = text;
+    }
+    Frame8->ShowRanges(texts[0], texts[1]);
+}
+
 void frmMain::ShowTrendWindow() {
     trend_->ShowWindow();
 }
@@ -617,6 +639,11 @@ void frmMain::ShowCommissioningWindow() {
     if (!commissioning_) {
         commissioning_ =
             new CommissioningWindow(*link_, *readings_, trend_->Model(), Records(), this);
+        // The wiring checks' results go into the record of the module checked.
+        auto* checks = new ThermoChecksPanel(*readings_, commissioning_);
+        connect(checks, &ThermoChecksPanel::CheckDone, commissioning_,
+                &CommissioningWindow::AddCheck);
+        commissioning_->AddChecks(checks);
         CentreOnScreen(*commissioning_);
     }
     BringToFront(*commissioning_);

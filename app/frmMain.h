@@ -97,6 +97,9 @@ private:
     void BuildControls();
     // The control that shows one of the module's values.
     QWidget* ControlOf(Field field) const;
+    // Each channel's latest reading against its type's range: the warning in
+    // "通讯状态" and the channel's text box tooltip.
+    void ShowRanges();
     void WireDeviceButtons();
     void Load(SerialLibrary& library, TickCounter& ticks);
     void FillPortList();

@@ -1,12 +1,17 @@
 // "类型核对" for one channel: from a reading, its set type and the module
 // temperature, the voltage and what all eight types would read, ranked
 // against a reference temperature. Timed per call, over readings across the
-// types' ranges; the very first call also builds the functions' table.
+// types' ranges; the very first call also builds the functions' table. Then
+// the same in the window: the dialog's table redrawn as a new reading comes
+// in (the check, eight rows of cells), offscreen.
 //   bench_thermo [calls per reading]
 
 #include "BenchSupport.h"
+#include "LiveReadings.h"
+#include "TypeCheckDialog.h"
 #include "TypeFinder.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +40,27 @@ volatile std::size_t g_sink = 0;
 
 } // namespace
 
+// The dialog of "类型核对" on channel 1, each reading a new one: the time
+// from the reading's arrival to its table filled, per reading in µs.
+std::vector<double> DialogRefreshes(int count) {
+    LiveReadings readings([] {});
+    readings.Take({{Field::Ch1Type, 0}, {Field::ModuleTemperature, 250}});
+    TypeCheckDialog dialog(Thermo::Channels()[0], readings, nullptr);
+    dialog.show();
+    QElapsedTimer clock;
+    std::vector<double> us;
+    us.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        clock.restart();
+        readings.Take({{Field::Ch1Temperature, 1218 + i % 100}});
+        us.push_back(bench::MsSince(clock) * 1000);
+    }
+    return us;
+}
+
 int main(int argc, char* argv[]) {
+    const bench::Environment environment;
+    QApplication app(argc, argv);
     const int calls = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
 
     QElapsedTimer clock;
@@ -63,14 +88,21 @@ int main(int argc, char* argv[]) {
                     bench::Median(us), bench::Percentile(us, 95));
         all.insert(all.end(), us.begin(), us.end());
     }
+    const auto medianAndP95 = [](const std::vector<double>& us) {
+        return QStringLiteral("%1 / %2 µs")
+            .arg(bench::Median(us), 0, 'f', 1)
+            .arg(bench::Percentile(us, 95), 0, 'f', 1);
+    };
     bench::Result(QStringLiteral("类型核对, the type table for one channel: median / p95 of %1 "
                                  "calls over five readings")
                       .arg(all.size()),
-                  QStringLiteral("%1 / %2 µs")
-                      .arg(bench::Median(all), 0, 'f', 1)
-                      .arg(bench::Percentile(all, 95), 0, 'f', 1),
-                  QStringLiteral("≤ 1 ms"));
+                  medianAndP95(all), QStringLiteral("≤ 1 ms"));
     bench::Result(QStringLiteral("… the first call in a process (builds the functions' table)"),
                   QStringLiteral("%1 µs").arg(firstUs, 0, 'f', 0), QStringLiteral("≤ 1 ms"));
+    const std::vector<double> dialog = DialogRefreshes(std::max(100, calls / 10));
+    bench::Result(QStringLiteral("… the window's dialog: a new reading to its table of eight "
+                                 "types filled, median / p95 of %1")
+                      .arg(dialog.size()),
+                  medianAndP95(dialog), QStringLiteral("≤ 1 ms"));
     return 0;
 }

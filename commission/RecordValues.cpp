@@ -1,5 +1,6 @@
 #include "RecordValues.h"
 
+#include "ChannelReading.h"
 #include "ProfileCompare.h"
 #include "RegisterMap.h"
 #include "ReplyDecoder.h"
@@ -75,26 +76,19 @@ TrendState TrendStateOf(const ReadingSeries& series) {
 }
 
 std::vector<RangeWarning> RangeWarningsOf(const std::vector<FieldUpdate>& values) {
-    struct Channel {
-        int number;
-        Field reading;
-        Field type;
-    };
-    static constexpr Channel kChannels[] = {{1, Field::Ch1Temperature, Field::Ch1Type},
-                                            {2, Field::Ch2Temperature, Field::Ch2Type}};
     std::vector<RangeWarning> warnings;
-    for (const Channel& channel : kChannels) {
-        const auto reading = ValueOf(channel.reading, values);
+    for (const Thermo::ChannelFields& channel : Thermo::Channels()) {
+        const auto reading = ValueOf(channel.temperature, values);
         const auto code = ValueOf(channel.type, values);
-        const auto type = code ? Thermo::TypeOfCode(code->value) : std::nullopt;
-        if (!reading || OpenSensor(*reading) || !type)
+        const auto verdict =
+            reading && code ? Thermo::CheckReading(reading->value, code->value) : std::nullopt;
+        if (!verdict)
             continue;
-        const Thermo::RangeVerdict verdict = Thermo::CheckRange(*type, reading->value / 10.0);
-        const RangeState state = verdict == Thermo::RangeVerdict::Ok ? RangeState::Ok
-                                 : verdict == Thermo::RangeVerdict::OutsideWorking
+        const RangeState state = *verdict == Thermo::RangeVerdict::Ok ? RangeState::Ok
+                                 : *verdict == Thermo::RangeVerdict::OutsideWorking
                                      ? RangeState::OutsideWorking
                                      : RangeState::Impossible;
-        warnings.push_back({channel.number, state});
+        warnings.push_back({channel.channel, state});
     }
     return warnings;
 }

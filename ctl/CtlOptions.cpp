@@ -24,6 +24,23 @@ bool TakeValue(const QStringList& words, qsizetype& i, QString& value, QString& 
     return true;
 }
 
+// The option's value as a number that `fits`; nullopt with `error` set
+// otherwise (`refusal` says what fits, %1 the value given).
+template <typename Fits>
+std::optional<double> TakeNumber(const QStringList& words, qsizetype& i, const QString& refusal,
+                                 Fits fits, QString& error) {
+    QString value;
+    if (!TakeValue(words, i, value, error))
+        return std::nullopt;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || !fits(number)) {
+        error = refusal.arg(value);
+        return std::nullopt;
+    }
+    return number;
+}
+
 // "-2" and "-0.5" are values (a negative offset), not options.
 bool IsNumber(const QString& word) {
     bool number = false;
@@ -96,15 +113,25 @@ std::optional<CtlOptions> ParseCtlOptions(const QStringList& words, QString& err
                 return std::nullopt;
             }
         } else if (name == QLatin1String("--interval")) {
-            if (!TakeValue(words, i, value, error))
+            const auto seconds = TakeNumber(
+                words, i, QStringLiteral("--interval 须在 0.1 到 86400 秒之间: %1"),
+                [](double n) { return n >= 0.1 && n <= 86400; }, error);
+            if (!seconds)
                 return std::nullopt;
-            bool ok = false;
-            const double seconds = value.toDouble(&ok);
-            if (!ok || !(seconds >= 0.1 && seconds <= 86400)) {
-                error = QStringLiteral("--interval 须在 0.1 到 86400 秒之间: %1").arg(value);
+            options.intervalMs = static_cast<int>(std::lround(*seconds * 1000));
+        } else if (name == QLatin1String("--reference")) {
+            options.reference = TakeNumber(
+                words, i, QStringLiteral("--reference 须是温度 (℃): %1"),
+                [](double n) { return std::isfinite(n); }, error);
+            if (!options.reference)
                 return std::nullopt;
-            }
-            options.intervalMs = static_cast<int>(std::lround(seconds * 1000));
+        } else if (name == QLatin1String("--channel")) {
+            const auto channel = TakeNumber(
+                words, i, QStringLiteral("--channel 须是 1 或 2: %1"),
+                [](double n) { return n == 1 || n == 2; }, error);
+            if (!channel)
+                return std::nullopt;
+            options.channel = static_cast<int>(*channel);
         } else if (word.startsWith(u'-') && word.size() > 1 && !IsNumber(word)) {
             error = QStringLiteral("未知选项: %1").arg(word);
             return std::nullopt;
@@ -134,7 +161,8 @@ QString CtlHelp() {
                "\n"
                "命令:\n"
                "  read 项目            读取并显示. 项目: ch1, ch2, temps, module-temp, offsets,\n"
-               "                       types, station, baud, all\n"
+               "                       types, station, baud, all. 通道温度按设定类型核对范围,\n"
+               "                       超出工作范围或不可能的读数在值后注明 (只是警告)\n"
                "  set 项目 值          写入, 再读回核对. 项目: ch1-offset, ch2-offset (℃,\n"
                "                       设置范围为 -12.8~12.7, 取到 0.1; 超出范围时警告, "
                "仍照样写入),\n"
@@ -167,6 +195,15 @@ QString CtlHelp() {
                "  report 编号 --pdf 文件\n"
                "                       把一条记录的调试报告 (与窗口打印的相同, 一页 A4)\n"
                "                       写成 PDF 文件\n"
+               "  check types [--reference 温度] [--channel N]\n"
+               "                       类型核对: 由读数和模块温度 (冷端) 算出端子电压, 列出其余\n"
+               "                       七种类型由同一电压得出的读数及是否在其范围内; 给出参考\n"
+               "                       温度时按接近程度排列, 并指出相符的类型\n"
+               "  check short 通道     短接检查: 用铜导线短接通道输入端, 读数应在模块温度\n"
+               "                       ±(1.0℃ + 2级允差) 内稳定. 通过退出 0, 未通过退出 1\n"
+               "  check polarity 通道  极性检查: 加热测量端, 60 秒内读数应上升至少 2℃;\n"
+               "                       下降即极性接反. 通过退出 0, 未通过退出 1.\n"
+               "                       两项检查每秒读取一次, Ctrl+C 或输入结束时中止\n"
                "\n"
                "选项:\n"
                "  --port COMn|路径     串口: COM 编号 (与窗口相同, 可由 QX57_PORTS 指定) "

@@ -1,5 +1,6 @@
 #include "CtlSession.h"
 
+#include "ChannelReading.h"
 #include "ExitCode.h"
 #include "FrameCodec.h"
 #include "LineSettings.h"
@@ -60,17 +61,19 @@ int CtlSession::Run() {
     struct Command {
         const char* name;
         qsizetype words;
+        qsizetype mostWords;
         std::function<int(const QStringList&)> run;
     };
     const Command commands[]{
-        {"read", 1, [this](const QStringList& a) { return Read(a[0]); }},
-        {"set", 2, [this](const QStringList& a) { return Set(a[0], a[1]); }},
-        {"find", 0, [this](const QStringList&) { return Find(); }},
-        {"apply", 1, [this](const QStringList& a) { return Apply(a[0]); }},
-        {"watch", 0, [this](const QStringList&) { return Watch(); }},
-        {"ports", 0, [this](const QStringList&) { return Ports(); }},
-        {"records", 0, [this](const QStringList&) { return Records(); }},
-        {"report", 1, [this](const QStringList& a) { return Report(a[0]); }},
+        {"read", 1, 1, [this](const QStringList& a) { return Read(a[0]); }},
+        {"set", 2, 2, [this](const QStringList& a) { return Set(a[0], a[1]); }},
+        {"find", 0, 0, [this](const QStringList&) { return Find(); }},
+        {"apply", 1, 1, [this](const QStringList& a) { return Apply(a[0]); }},
+        {"watch", 0, 0, [this](const QStringList&) { return Watch(); }},
+        {"ports", 0, 0, [this](const QStringList&) { return Ports(); }},
+        {"records", 0, 0, [this](const QStringList&) { return Records(); }},
+        {"report", 1, 1, [this](const QStringList& a) { return Report(a[0]); }},
+        {"check", 1, 2, [this](const QStringList& a) { return Check(a); }},
     };
     const auto usage = [this](const QString& text) {
         out_.Message(text);
@@ -85,8 +88,13 @@ int CtlSession::Run() {
                      [&](const Command& c) { return name == QLatin1String(c.name); });
     if (command == std::end(commands))
         return usage(QStringLiteral("未知命令: %1").arg(name));
-    if (options_.args.size() != command->words)
-        return usage(QStringLiteral("命令 %1 需要 %2 个参数").arg(name).arg(command->words));
+    if (options_.args.size() < command->words || options_.args.size() > command->mostWords)
+        return usage(command->words == command->mostWords
+                         ? QStringLiteral("命令 %1 需要 %2 个参数").arg(name).arg(command->words)
+                         : QStringLiteral("命令 %1 需要 %2 到 %3 个参数")
+                               .arg(name)
+                               .arg(command->words)
+                               .arg(command->mostWords));
     if (const QString misplaced = MisplacedOption(); !misplaced.isEmpty())
         return usage(misplaced);
     return command->run(options_.args);
@@ -102,6 +110,7 @@ QString CtlSession::MisplacedOption() const {
         {"--tag", {"apply", "records"}}, {"--note", {"apply"}},
         {"--no-record", {"apply"}},      {"--store", {"apply", "records", "report"}},
         {"--since", {"records"}},        {"--pdf", {"report"}},
+        {"--reference", {"check"}},      {"--channel", {"check"}},
     };
     for (const Use& use : uses)
         if (options_.given.contains(QLatin1String(use.option)) &&
@@ -302,13 +311,65 @@ int CtlSession::Read(const QString& what) {
             return exit;
         values.insert(values.end(), read->begin(), read->end());
     }
+    const ChannelRanges ranges = CheckChannelRanges(values);
     if (out_.Json()) {
-        out_.Object(JsonObjectOf(values));
+        QJsonObject object = JsonObjectOf(values);
+        for (const auto& [key, verdict] : ranges.keys)
+            object.insert(key, verdict);
+        out_.Object(object);
     } else {
-        for (const FieldUpdate& value : values)
-            out_.Line(QStringLiteral("%1: %2").arg(FieldLabel(value.field), WithUnit(value)));
+        for (const FieldUpdate& value : values) {
+            QString line = QStringLiteral("%1: %2").arg(FieldLabel(value.field), WithUnit(value));
+            if (const auto range = ranges.texts.find(value.field);
+                range != ranges.texts.end() && !range->second.isEmpty())
+                line += QStringLiteral("  ") + range->second;
+            out_.Line(line);
+        }
     }
     return ExitCode::kSuccess;
+}
+
+CtlSession::ChannelRanges CtlSession::CheckChannelRanges(const std::vector<FieldUpdate>& values) {
+    const auto find = [&values](Field field) {
+        return std::find_if(values.begin(), values.end(),
+                            [field](const FieldUpdate& v) { return v.field == field; });
+    };
+    std::vector<FieldUpdate> types;
+    bool typesAsked = false;
+    ChannelRanges ranges;
+    for (const Thermo::ChannelFields& channel : Thermo::Channels()) {
+        const auto temperature = find(channel.temperature);
+        if (temperature == values.end())
+            continue;
+        auto type = find(channel.type);
+        if (type == values.end()) {
+            // The reading alone does not say which type it is checked against.
+            // The check is a warning: a types read that fails fails nothing.
+            if (!typesAsked) {
+                typesAsked = true;
+                const LineAnswer answer =
+                    Exchange(FindReadRequest(RequestCode::ReadBothTypes)->request);
+                if (answer.outcome.kind == LinkOutcome::Kind::Normal)
+                    types = answer.outcome.values;
+                else
+                    out_.Message(QStringLiteral("未能读取通道类型, 读数未按类型核对范围"));
+            }
+            type = std::find_if(types.begin(), types.end(),
+                                [&](const FieldUpdate& v) { return v.field == channel.type; });
+            if (type == types.end())
+                continue;
+        }
+        const QString key = QStringLiteral("ch%1_range").arg(channel.channel);
+        const auto verdict = Thermo::CheckReading(temperature->value, type->value);
+        if (!verdict) {
+            ranges.keys.emplace_back(key, QJsonValue());
+            continue;
+        }
+        ranges.keys.emplace_back(key, Thermo::RangeKey(*verdict));
+        ranges.texts.emplace(channel.temperature,
+                             Thermo::RangeText(*Thermo::TypeOfCode(type->value), *verdict));
+    }
+    return ranges;
 }
 
 bool CtlSession::PortCanFollow(const Setting& setting) const {

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,6 +40,19 @@ private:
     int Apply(const QString& profile);
     int Watch();
     int Ports();
+    // check types | short CH | polarity CH
+    int Check(const QStringList& args);
+    int CheckTypes();
+    int CheckWiring(bool shortCheck, int channel);
+
+    // The range check of each channel whose temperature is among `values`,
+    // against its set type (read when not among them): "ch1_range" and its
+    // key for a script, the range text beside the temperature for a person.
+    struct ChannelRanges {
+        std::vector<std::pair<QString, QJsonValue>> keys;
+        std::map<Field, QString> texts;
+    };
+    ChannelRanges CheckChannelRanges(const std::vector<FieldUpdate>& values);
     int Records();
     int Report(const QString& id);
 

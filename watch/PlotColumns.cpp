@@ -21,6 +21,25 @@ void Take(PlotColumn& column, std::int16_t v) {
 
 } // namespace
 
+std::vector<ColumnRun> RunsOutside(const PlotCurve& curve, Thermo::Span span) {
+    std::vector<ColumnRun> runs;
+    int from = -1; // where the run under way began; -1 for none
+    for (const PlotColumn& c : curve.columns) {
+        if (!c.minimum) // only breaks: the run, if any, goes on past them
+            continue;
+        const bool outside = !span.Contains(*c.minimum / 10.0) || !span.Contains(*c.maximum / 10.0);
+        if (outside && from < 0)
+            from = c.column;
+        else if (!outside && from >= 0) {
+            runs.push_back({from, c.column});
+            from = -1;
+        }
+    }
+    if (from >= 0)
+        runs.push_back({from, curve.columns.back().column + 1});
+    return runs;
+}
+
 PlotCurve DecimateToColumns(const ReadingSeries& series, const TimeRange& range, int columns) {
     PlotCurve curve;
     if (columns <= 0 || series.IsEmpty())

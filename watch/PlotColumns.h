@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ThermocoupleKind.h"
 #include "TrendModel.h"
 
 #include <optional>
@@ -34,6 +35,17 @@ struct PlotCurve {
 // Reduces the readings of `series` in `range` to `columns` pixel columns;
 // column c holds the times [from + c·len/columns, from + (c+1)·len/columns).
 PlotCurve DecimateToColumns(const ReadingSeries& series, const TimeRange& range, int columns);
+
+// Where the curve lies outside `span` (℃): columns [from, to), each run
+// from a column with a reading outside up to the next column whose readings
+// all lie inside, or up to the curve's last column and one past it.
+struct ColumnRun {
+    int from;
+    int to;
+
+    bool operator==(const ColumnRun&) const = default;
+};
+std::vector<ColumnRun> RunsOutside(const PlotCurve& curve, Thermo::Span span);
 
 // A Y axis that shows the data: a tick step of 1, 2 or 5 times a power of
 // ten and bounds on whole steps around [lowC, highC]. A flat curve gets a

@@ -1,7 +1,5 @@
 #include "TrendModel.h"
 
-#include "ThermocoupleTypes.h"
-
 #include <algorithm>
 
 TrendModel::TrendModel(qsizetype maxReadingsPerSeries, QObject* parent)
@@ -45,12 +43,18 @@ std::optional<TimeRange> TrendModel::Extent() const {
 void TrendModel::SetThermocoupleType(TrendSeries channel, int typeCode) {
     if (channel == TrendSeries::Module)
         return;
-    std::optional<QString>& letter = typeLetters_[static_cast<std::size_t>(SeriesIndex(channel))];
-    const std::optional<QString> next = ThermocoupleType::LetterOfCode(typeCode);
-    if (next == letter)
+    std::optional<Thermo::Type>& type = types_[static_cast<std::size_t>(SeriesIndex(channel))];
+    const std::optional<Thermo::Type> next = Thermo::TypeOfCode(typeCode);
+    if (next == type)
         return;
-    letter = next;
+    type = next;
     emit LegendChanged();
+}
+
+std::optional<Thermo::Type> TrendModel::TypeOf(TrendSeries series) const {
+    if (series == TrendSeries::Module)
+        return std::nullopt;
+    return types_[static_cast<std::size_t>(SeriesIndex(series))];
 }
 
 QString TrendModel::SeriesName(TrendSeries series) {
@@ -66,10 +70,7 @@ QString TrendModel::SeriesName(TrendSeries series) {
 }
 
 QString TrendModel::LegendName(TrendSeries series) const {
-    if (series == TrendSeries::Module)
-        return SeriesName(series);
-    const std::optional<QString>& letter =
-        typeLetters_[static_cast<std::size_t>(SeriesIndex(series))];
-    return letter ? QStringLiteral("%1 (%2型)").arg(SeriesName(series), *letter)
-                  : SeriesName(series);
+    const std::optional<Thermo::Type> type = TypeOf(series);
+    return type ? QStringLiteral("%1 (%2型)").arg(SeriesName(series), Thermo::LetterOf(*type))
+                : SeriesName(series);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReadingSeries.h"
+#include "ThermocoupleKind.h"
 
 #include <QObject>
 #include <QString>
@@ -57,6 +58,8 @@ public:
     // Type code 0..7 (K J R S T E B N) of channel 1 or 2; anything else
     // forgets it.
     void SetThermocoupleType(TrendSeries channel, int typeCode);
+    // The channel's type once known; nullopt for the module temperature.
+    std::optional<Thermo::Type> TypeOf(TrendSeries series) const;
     // "通道1 (K型)" once the type is known, else "通道1"; "模块温度".
     QString LegendName(TrendSeries series) const;
     // The name alone, as the CSV header and the tooltip use it.
@@ -70,5 +73,5 @@ signals:
 
 private:
     TrendReadings series_;
-    std::array<std::optional<QString>, 2> typeLetters_;
+    std::array<std::optional<Thermo::Type>, 2> types_;
 };

@@ -9,6 +9,7 @@
 #include "RecordStore.h"
 #include "RecordsWindow.h"
 #include "SimProcess.h"
+#include "ThermoChecksPanel.h"
 #include "TickCounter.h"
 #include "WindowDriver.h"
 #include "cComm.h"
@@ -223,7 +224,11 @@ private slots:
     void recordKeepsAsFoundAndAsLeft() {
         WindowDriver::TypeOver(Get<QLineEdit>("txtTag"), QStringLiteral("TT-101"));
         WindowDriver::TypeOver(Get<QLineEdit>("txtNote"), QStringLiteral("HX-2 outlet"));
-        window->AddCheck({QStringLiteral("短接检查"), true, QStringLiteral("差值 0.4 ℃")});
+        // The panel "热电偶检查" stands in this window, and what it finds goes
+        // into the record.
+        auto* checks = window->findChild<ThermoChecksPanel*>();
+        QVERIFY(checks);
+        emit checks->CheckDone({QStringLiteral("短接检查"), true, QStringLiteral("差值 0.4 ℃")});
         Click("cmdSaveRecord");
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 10000);
         const QRegularExpression stored(

@@ -267,6 +267,38 @@ private slots:
         QCOMPARE(rig.link.Model().Series(TrendSeries::Ch2).Size(), 61);
     }
 
+    // Where a channel reads outside its type's working range the plot is
+    // shaded and the hover says so; the curve itself is drawn as read.
+    void readingsOutsideTheRangeAreShaded() {
+        Rig rig;
+        rig.Get<QComboBox>("span")->setCurrentIndex(int(TrendSpan::Minutes1));
+        rig.link.TakeReadings({{Field::Ch1Type, 6}}); // B: 600~1700 ℃
+        for (int s = 0; s < 60; ++s)
+            rig.ReadBoth(s < 30 ? QStringLiteral("25") : QStringLiteral("800"),
+                         QStringLiteral("26.5"));
+        TrendPlot* plot = rig.Window().Plot();
+        const QImage image = rig.Picture();
+        const int left = 56, right = plot->width() - 12, top = 26, bottom = plot->height() - 24;
+        // Channel 1's blue, thinned on white: neither white nor the grey grid.
+        const auto tintedRows = [&](double seconds) {
+            const int x = left + static_cast<int>((right - left) * seconds / 60.0);
+            int rows = 0;
+            for (int y = top + 2; y < bottom - 2; ++y) {
+                const QColor c = image.pixelColor(x, y);
+                rows += c.blue() - c.red() > 20 && c.red() > 150;
+            }
+            return rows;
+        };
+        const int height = bottom - top - 4;
+        QVERIFY2(tintedRows(10) > height * 3 / 4, qPrintable(QString::number(tintedRows(10))));
+        QVERIFY2(tintedRows(45) < 5, qPrintable(QString::number(tintedRows(45))));
+        const QString early = plot->TextAt(left + (right - left) / 6);
+        QVERIFY2(early.contains(QStringLiteral("通道1: 25 ℃  超出B型工作范围 (600~1700℃)")),
+                 qPrintable(early));
+        QVERIFY(early.contains(QStringLiteral("通道2: 26.5 ℃\n"))); // no type, no range
+        QVERIFY(plot->TextAt(right - 2).contains(QStringLiteral("通道1: 800 ℃\n")));
+    }
+
     void hoverTellsTimeAndValues() {
         Rig rig;
         rig.Get<QComboBox>("span")->setCurrentIndex(int(TrendSpan::Minutes1));

@@ -610,6 +610,42 @@ private slots:
                  (QStringList{QStringLiteral("接收: "), HexText(burst), ""}));
     }
 
+    // A reading outside its channel's type range is told beside the
+    // outcome and in the channel's tooltip; the value stays as sent.
+    void rangeWarningBesideTheOutcome() {
+        Rig rig;
+        rig.Open();
+        auto* range = rig.Get<QLabel>("lblRange");
+        const auto reply = [&rig](const char* button, const char* frame) {
+            rig.Click(button);
+            rig.lib.Queue(Framed(frame));
+            rig.Run(600);
+        };
+        reply("Command12", "00 03 04 00 FD 01 02"); // 25.3, 25.8
+        QCOMPARE(range->text(), "");                // no type known yet to check against
+        reply("Command11", "00 03 04 00 06 00 04"); // B, T
+        QCOMPARE(range->text(), "通道1超出范围");
+        QCOMPARE(range->toolTip(), "通道1: 超出B型工作范围 (600~1700℃)");
+        QCOMPARE(rig.Text("CH1")->toolTip(), "超出B型工作范围 (600~1700℃)");
+        QCOMPARE(rig.Text("CH1")->text(), "25.3");
+        QCOMPARE(rig.Text("CH2")->toolTip(), "");
+        reply("Command12", "00 03 04 17 70 10 68"); // 600, 420
+        QCOMPARE(range->text(), "通道2超出范围");
+        QCOMPARE(range->toolTip(), "通道2: 不可能的读数: 超出T型分度范围 (-270~400℃)");
+        QCOMPARE(rig.Text("CH1")->toolTip(), "");
+        QCOMPARE(rig.Text("CH2")->text(), "420");
+        reply("Command8", "00 03 02 00 FD"); // channel 1 alone: 25.3 again
+        QCOMPARE(range->text(), "通道1,2超出范围");
+        reply("Command9", "00 03 02 F8 00"); // an open sensor has no range
+        QCOMPARE(range->text(), "通道1超出范围");
+        QCOMPARE(rig.Text("CH2")->toolTip(), "");
+        // A port opened anew forgets what the module said.
+        rig.Click("cmdClosePort");
+        rig.Open();
+        QCOMPARE(range->text(), "");
+        QCOMPARE(rig.Text("CH1")->toolTip(), "");
+    }
+
     void baudListNeverKeeps43000() {
         Rig rig;
         QComboBox* bt = rig.List("bt");

@@ -88,6 +88,11 @@ private slots:
     void watchWritesTheTrendColumns();
     void findUsesTheWindowsSearch();
     void portChoiceAndTrace();
+    void readWarnsOfReadingsOutsideTheTypesRange();
+    void checkTypesTellsWhatTheOtherTypesWouldRead();
+    void wiringChecks_data();
+    void wiringChecks();
+    void wiringCheckStopsAtTheEndOfInput();
 };
 
 void TestCtlE2E::readsInTheWindowsTerms_data() {
@@ -131,7 +136,9 @@ void TestCtlE2E::readAllAsJsonLines() {
     QCOMPARE(all.value("ch2_type").toString(), "E");
     QCOMPARE(all.value("station").toDouble(), 1.0);
     QCOMPARE(all.value("baud").toDouble(), 9600.0);
-    QCOMPARE(all.size(), 9);
+    QCOMPARE(all.value("ch1_range").toString(), "ok");
+    QCOMPARE(all.value("ch2_range").toString(), "ok");
+    QCOMPARE(all.size(), 11);
 }
 
 void TestCtlE2E::sensorBreakShowsAsError() {
@@ -144,6 +151,9 @@ void TestCtlE2E::sensorBreakShowsAsError() {
     QCOMPARE(json.exit, 0);
     QVERIFY(JsonLine(json.out.value(0)).value("ch2").isNull());
     QVERIFY(JsonLine(json.out.value(0)).contains("ch2"));
+    // No reading, nothing to check against a range.
+    QVERIFY(JsonLine(json.out.value(0)).value("ch2_range").isNull());
+    QVERIFY(JsonLine(json.out.value(0)).contains("ch2_range"));
 }
 
 void TestCtlE2E::setWritesAndReadsBack_data() {
@@ -275,12 +285,21 @@ void TestCtlE2E::exitCodes() {
           QStringList{"records", "--pdf", dir.filePath("a.pdf")},
           // A password on the command line is refused before the module is asked.
           QStringList{"--port", port, "apply", WriteProfile(dir, "[module]\ntype1=J\n"), "--store",
-                      "postgresql://bench:pw@localhost/qx57"}}) {
+                      "postgresql://bench:pw@localhost/qx57"},
+          QStringList{"--port", port, "check"}, QStringList{"--port", port, "check", "wiring"},
+          QStringList{"--port", port, "check", "short", "3"},
+          QStringList{"--port", port, "check", "polarity"},
+          QStringList{"--port", port, "check", "types", "1"},
+          QStringList{"--port", port, "check", "short", "1", "--reference", "30"},
+          QStringList{"--port", port, "read", "ch1", "--channel", "1"},
+          QStringList{"--port", port, "check", "types", "--channel", "3"},
+          QStringList{"--port", port, "check", "types", "--reference", "warm"}}) {
         const CtlRun run = RunCtl(args);
         QVERIFY2(run.exit == 2, qPrintable(args.join(' ') + ": " + run.Text()));
         QVERIFY(!run.err.isEmpty());
     }
-    QCOMPARE(sim.OutputLines().filter(" 收到 ").size(), 1); // the first read alone
+    // The first read alone, with the types for its range check.
+    QCOMPARE(sim.OutputLines().filter(" 收到 ").size(), 2);
     // 1: the module refuses
     QVERIFY2(sim.SetFaults("refuse-write=0x01F4"), qPrintable(sim.ErrorString()));
     CtlRun run = RunCtl({"--port", port, "set", "ch1-offset", "1"});
@@ -751,8 +770,8 @@ void TestCtlE2E::bashCompletes_data() {
     QTest::addColumn<QStringList>("words"); // the last is the one completed
     QTest::addColumn<QStringList>("offered");
     QTest::newRow("commands") << QStringList{"qx57ctl", ""}
-                              << QStringList{"apply",   "find",   "ports", "read",
-                                             "records", "report", "set",   "watch"};
+                              << QStringList{"apply",   "check",  "find", "ports", "read",
+                                             "records", "report", "set",  "watch"};
     QTest::newRow("command after options")
         << QStringList{"qx57ctl", "--port", "COM1", "--json", "s"} << QStringList{"set"};
     QTest::newRow("read items") << QStringList{"qx57ctl", "read", "t"}
@@ -773,6 +792,16 @@ void TestCtlE2E::bashCompletes_data() {
         << QStringList{"qx57ctl", "apply", "a.ini", "--e"} << QStringList{"--each"};
     QTest::newRow("options of watch")
         << QStringList{"qx57ctl", "watch", "--c"} << QStringList{"--csv"};
+    QTest::newRow("checks") << QStringList{"qx57ctl", "check", ""}
+                            << QStringList{"polarity", "short", "types"};
+    QTest::newRow("channel of a wiring check")
+        << QStringList{"qx57ctl", "check", "short", ""} << QStringList{"1", "2"};
+    QTest::newRow("options of check types")
+        << QStringList{"qx57ctl", "check", "types", "--c"} << QStringList{"--channel"};
+    QTest::newRow("after --channel")
+        << QStringList{"qx57ctl", "check", "types", "--channel", ""} << QStringList{"1", "2"};
+    QTest::newRow("nothing after a channel")
+        << QStringList{"qx57ctl", "check", "types", "--channel", "1", ""} << QStringList{};
     QTest::newRow("options of records")
         << QStringList{"qx57ctl", "records", "--s"} << QStringList{"--since", "--store"};
     QTest::newRow("no command taken from a tag") << QStringList{"qx57ctl", "--tag", "TT-1", "re"}
@@ -865,7 +894,10 @@ void TestCtlE2E::portChoiceAndTrace() {
     const QString ports = dir.filePath("gone") + "," + sim.LinkPath();
     CtlRun run = RunCtl({"--trace", "read", "ch1"}, ports);
     QCOMPARE(run.exit, 0);
-    QCOMPARE(run.err, (QStringList{"发送: 00 03 00 28 00 01 05 D3", "接收: 00 03 02 01 02 05 D5"}));
+    // The types follow, for the range check of the reading.
+    QCOMPARE(run.err,
+             (QStringList{"发送: 00 03 00 28 00 01 05 D3", "接收: 00 03 02 01 02 05 D5",
+                          "发送: 00 03 02 58 00 02 45 B1", "接收: 00 03 04 00 00 00 00 EA F3"}));
     QCOMPARE(RunCtl({"--port", "com2", "read", "ch1"}, ports).out,
              QStringList{"通道1温度: 25.8 ℃"});
     SimProcess other(kModule);
@@ -874,6 +906,121 @@ void TestCtlE2E::portChoiceAndTrace() {
     QCOMPARE(run.exit, 2);
     run = RunCtl({"read", "ch1"}, dir.filePath("gone"));
     QCOMPARE(run.exit, 4);
+}
+
+void TestCtlE2E::readWarnsOfReadingsOutsideTheTypesRange() {
+    SimProcess sim(kModule + QStringList{"--type1", "B", "--ch2", "420", "--type2", "T"});
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    // A warning: the value as the module sent it, the status unchanged.
+    CtlRun run = RunCtl({"--port", sim.LinkPath(), "read", "temps"});
+    QCOMPARE(run.exit, 0);
+    QCOMPARE(run.out, (QStringList{"通道1温度: 25.8 ℃  超出B型工作范围 (600~1700℃)",
+                                   "通道2温度: 420 ℃  不可能的读数: 超出T型分度范围 (-270~400℃)"}));
+    run = RunCtl({"--port", sim.LinkPath(), "--json", "read", "ch2"});
+    QCOMPARE(run.exit, 0);
+    const QJsonObject ch2 = JsonLine(run.out.value(0));
+    QCOMPARE(ch2.value("ch2").toDouble(), 420.0);
+    QCOMPARE(ch2.value("ch2_range").toString(), "impossible");
+    QCOMPARE(ch2.size(), 2);
+    // Types alone carry no reading to check.
+    QCOMPARE(RunCtl({"--port", sim.LinkPath(), "read", "types"}).out,
+             (QStringList{"通道1类型: B", "通道2类型: T"}));
+    QCOMPARE(RunCtl({"--port", sim.LinkPath(), "read", "module-temp"}).out,
+             QStringList{"模块温度: 31.5 ℃"});
+}
+
+void TestCtlE2E::checkTypesTellsWhatTheOtherTypesWouldRead() {
+    // A type J thermocouple at 300 ℃ on a channel set to K.
+    SimProcess sim(kModule + QStringList{"--ch1", "300", "--wired1", "J"});
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    CtlRun run = RunCtl({"--port", sim.LinkPath(), "check", "types", "--channel", "1"});
+    QCOMPARE(run.exit, 0);
+    QCOMPARE(run.out.size(), 8);
+    QCOMPARE(run.out[0], "通道1: 设定K型, 读数 390 ℃, 模块温度 31.5 ℃, 端子电压 14.711 mV");
+    QVERIFY2(run.out.contains("  J型: 300 ℃  在工作范围内"), qPrintable(run.Text()));
+    QVERIFY2(run.out.contains("  B型: 无对应读数"), qPrintable(run.Text()));
+
+    run = RunCtl({"--port", sim.LinkPath(), "check", "types", "--reference", "300"});
+    QCOMPARE(run.exit, 1); // the set type does not fit the reference
+    QCOMPARE(run.out.value(1), "  J型: 300 ℃  在工作范围内  与参考相差 0℃, 相符");
+    QVERIFY2(run.out.contains("  读数与J型相符 (设定为K型)"), qPrintable(run.Text()));
+
+    run = RunCtl({"--port", sim.LinkPath(), "--json", "check", "types", "--reference", "300"});
+    QCOMPARE(run.out.size(), 2);
+    const QJsonObject ch1 = JsonLine(run.out[0]);
+    QCOMPARE(ch1.value("channel").toInt(), 1);
+    QCOMPARE(ch1.value("type").toString(), "K");
+    QCOMPARE(ch1.value("reading").toDouble(), 390.0);
+    QCOMPARE(ch1.value("voltage_mv").toDouble(), 14.711);
+    QCOMPARE(ch1.value("as_if").toObject().size(), 7);
+    QCOMPARE(ch1.value("as_if").toObject().value("J").toDouble(), 300.0);
+    QVERIFY(ch1.value("as_if").toObject().value("B").isNull());
+    QCOMPARE(ch1.value("as_if_range").toObject().value("B").toString(), "impossible");
+    QCOMPARE(ch1.value("suggested").toString(), "J");
+    const QJsonObject ch2 = JsonLine(run.out[1]);
+    QCOMPARE(ch2.value("channel").toInt(), 2);
+    QVERIFY(ch2.value("suggested").isNull());
+}
+
+void TestCtlE2E::wiringChecks_data() {
+    QTest::addColumn<QStringList>("module");
+    QTest::addColumn<QStringList>("check");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("short, settled at the module temperature")
+        << QStringList{"--fault", "short=1"} << QStringList{"short", "1"} << 0
+        << "短接检查: 通过: 读数与模块温度相差 "; // the last tenth: how far the short has settled
+    QTest::newRow("short, a channel that reads something else")
+        << QStringList{"--ch2", "80"} << QStringList{"short", "2"} << 1
+        << "短接检查: 未通过: 读数与模块温度相差 +48.5℃ (允许 ±3.5℃)";
+    QTest::newRow("short, open input")
+        << QStringList{"--open-sensor", "1"} << QStringList{"short", "1"} << 1
+        << "短接检查: 未通过: 传感器断线, 检查短接线";
+    QTest::newRow("polarity, warmed") << QStringList{"--fault", "warm=2"}
+                                      << QStringList{"polarity", "2"} << 0 << "极性检查: 通过";
+    QTest::newRow("polarity, legs swapped")
+        << QStringList{"--fault", "warm=1 reversed=1"} << QStringList{"polarity", "1"} << 1
+        << "极性检查: 极性接反";
+}
+
+void TestCtlE2E::wiringChecks() {
+    QFETCH(QStringList, module);
+    QFETCH(QStringList, check);
+    QFETCH(int, exit);
+    QFETCH(QString, result);
+    SimProcess sim(kModule + module);
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    // Its standard input stays open, as at a terminal.
+    QProcess run;
+    run.setProcessEnvironment(CtlEnvironment({}));
+    run.start(CtlProgram(), QStringList{"--port", sim.LinkPath(), "check"} + check);
+    QVERIFY(run.waitForFinished(45000));
+    QCOMPARE(run.exitCode(), exit);
+    const QStringList lines = Lines(run.readAllStandardOutput());
+    QVERIFY2(lines.size() >= 3, qPrintable(lines.join('\n')));
+    QVERIFY(lines[0].startsWith((check[0] == "short" ? "短接检查" : "极性检查") +
+                                QStringLiteral(" (通道%1): ").arg(check[1])));
+    QVERIFY2(lines[1].startsWith("0.0 s  通道"), qPrintable(lines[1]));
+    QVERIFY2(lines.last().startsWith(result), qPrintable(lines.last()));
+}
+
+void TestCtlE2E::wiringCheckStopsAtTheEndOfInput() {
+    SimProcess sim(kModule);
+    QVERIFY2(sim.Start(), qPrintable(sim.ErrorString()));
+    QProcess run;
+    run.setProcessEnvironment(CtlEnvironment({}));
+    run.start(CtlProgram(), {"--port", sim.LinkPath(), "--json", "check", "polarity", "1"});
+    QByteArray out;
+    QVERIFY(ReadLines(run, out, 2, 10000));
+    run.closeWriteChannel();
+    QVERIFY(run.waitForFinished(5000));
+    QCOMPARE(run.exitCode(), 1);
+    const QStringList lines = Lines(out + run.readAllStandardOutput());
+    QCOMPARE(JsonLine(lines[0]).value("reading").toDouble(), 25.8);
+    const QJsonObject end = JsonLine(lines.last());
+    QCOMPARE(end.value("check").toString(), "polarity");
+    QCOMPARE(end.value("passed").toBool(), false);
+    QCOMPARE(end.value("result").toString(), "已中止, 没有结果");
 }
 
 QTEST_GUILESS_MAIN(TestCtlE2E)

@@ -93,7 +93,9 @@ def main():
         check("read all: exit", code, 0)
         check("read all: values", values, {
             "ch1": 25.8, "ch2": None, "module_temp": 31.2, "ch1_offset": 0.5,
-            "ch2_offset": -1.2, "ch1_type": "B", "ch2_type": "J", "station": 4, "baud": 9600})
+            "ch2_offset": -1.2, "ch1_type": "B", "ch2_type": "J", "station": 4, "baud": 9600,
+            # 25.8 ℃ lies below type B's working range; an open sensor has none.
+            "ch1_range": "outside_working", "ch2_range": None})
         code, result = run("set", "ch2-type", "T")
         check("set ch2-type T: exit", code, 0)
         check("set ch2-type T: took", result and result.get("took"), True)

@@ -63,8 +63,11 @@ private slots:
         QVERIFY(time.isValid());
         QVERIFY(qAbs(time.secsTo(QDateTime::currentDateTime())) < 120);
         // Keyed as `read all --json`: before, as written, after.
-        const QJsonObject all =
+        QJsonObject all =
             JsonLine(RunCtl({"--port", sim.LinkPath(), "--json", "read", "all"}).out.value(0));
+        // read's range check is no value of the module's: the record keeps it apart.
+        all.remove("ch1_range");
+        all.remove("ch2_range");
         QCOMPARE(record.value("as_left").toObject(), all);
         const QJsonObject found = record.value("as_found").toObject();
         QCOMPARE(found.keys(), all.keys());

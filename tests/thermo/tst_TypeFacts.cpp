@@ -1,6 +1,7 @@
 // The types' ranges and tolerances after IEC 60584-1, the range check at
 // the borders of each type's ranges, and the texts that say so.
 
+#include "ChannelReading.h"
 #include "Its90.h"
 #include "TypeFacts.h"
 
@@ -150,6 +151,21 @@ private slots:
         QFETCH(Type, type);
         QFETCH(QString, tooltip);
         QCOMPARE(Thermo::TypeTooltip(type), tooltip);
+    }
+
+    // A channel's reading as the module sends it, checked against the type
+    // code the channel is set to.
+    void channelReadings() {
+        const int b = Thermo::CodeOf(Type::B);
+        QCOMPARE(Thermo::CheckReading(253, b), RangeVerdict::OutsideWorking);
+        QCOMPARE(Thermo::CheckReading(6000, b), RangeVerdict::Ok);
+        QCOMPARE(Thermo::CheckReading(-10, b), RangeVerdict::Impossible);
+        QCOMPARE(Thermo::CheckReading(4001, Thermo::CodeOf(Type::T)), RangeVerdict::Impossible);
+        QCOMPARE(Thermo::CheckReading(-2048, b), std::nullopt); // open sensor
+        QCOMPARE(Thermo::CheckReading(253, 8), std::nullopt);   // no such type
+        QCOMPARE(Thermo::ChannelOf(Field::Ch2Type)->temperature, Field::Ch2Temperature);
+        QCOMPARE(Thermo::ChannelOf(Field::Ch1Temperature)->channel, 1);
+        QCOMPARE(Thermo::ChannelOf(Field::ModuleTemperature), nullptr);
     }
 };
 

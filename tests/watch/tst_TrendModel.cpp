@@ -258,6 +258,23 @@ private slots:
         QVERIFY(!cut.columns.front().joinsPrevious);
     }
 
+    // The shading of readings outside a range: from a column outside to the
+    // next column wholly inside; a break does not end it; the last run ends
+    // one past the curve.
+    void runsOutsideARange() {
+        ReadingSeries series(100);
+        // Columns of 100 ms; the range is 1.0 to 3.0 ℃.
+        const std::pair<int, std::int16_t> readings[]{{0, 20},     {1, 35}, {2, 25}, {3, 5},
+                                                      {4, kBreak}, {6, 20}, {7, 31}, {8, 29}};
+        for (const auto& [column, tenths] : readings)
+            series.Append(kT0 + column * 100 + 10, tenths);
+        series.Append(kT0 + 810, 40); // column 8 leaves the range too
+        const PlotCurve curve = DecimateToColumns(series, {kT0, kT0 + 999}, 10);
+        const std::vector<ColumnRun> expected{{1, 2}, {3, 6}, {7, 9}};
+        QCOMPARE(RunsOutside(curve, {1.0, 3.0}), expected);
+        QCOMPARE(RunsOutside(curve, {0, 5}), std::vector<ColumnRun>{});
+    }
+
     void columnsMatchEveryReadingTheyStandFor() {
         // Random readings with breaks; each column's bounds are those of the
         // readings whose times fall into it.

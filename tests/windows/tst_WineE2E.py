@@ -73,7 +73,9 @@ def test_ctl(tool, module):
 
     r = tool.ctl("--port", "COM1", "--json", "read", "temps")
     values = json.loads(r.stdout) if r.returncode == 0 and r.stdout.strip() else {}
-    verify("read temps as JSON", values == {"ch1": 25.3, "ch2": 26.8}, r.stdout + r.stderr)
+    verify("read temps as JSON",
+           values == {"ch1": 25.3, "ch2": 26.8, "ch1_range": "ok", "ch2_range": "ok"},
+           r.stdout + r.stderr)
 
     r = tool.ctl("--port", "COM1", "set", "ch1-type", "J")
     verify("set with read-back", r.returncode == 0 and "读回 J" in r.stdout, r.stdout + r.stderr)
