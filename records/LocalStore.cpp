@@ -3,12 +3,14 @@
 #include "Connection.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSqlQuery>
 #include <QStorageInfo>
+#include <QThread>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -18,6 +20,7 @@ namespace {
 
 // How long a writer waits for another to finish before it gives up.
 constexpr int kBusyTimeoutMs = 10'000;
+constexpr int kConnectRetryMs = 20;
 // Free space below which a disk error is taken for a full disk.
 constexpr qint64 kLowSpaceBytes = 1 << 20;
 // How long a program that is setting a damaged file aside may take.
@@ -129,6 +132,19 @@ void LocalStore::Drop() {
 }
 
 SqlProblem LocalStore::Connect() {
+    // Two programs opening a new file at once: switching it to WAL and making
+    // its tables can be refused at once, without SQLite's busy wait, to the
+    // one that came second. It tries again until the busy timeout.
+    const QDeadlineTimer deadline(kBusyTimeoutMs);
+    for (;;) {
+        SqlProblem problem = ConnectOnce();
+        if (problem.kind != SqlProblem::Kind::Busy || deadline.hasExpired())
+            return problem;
+        QThread::msleep(kConnectRetryMs);
+    }
+}
+
+SqlProblem LocalStore::ConnectOnce() {
     auto connection = std::make_unique<Connection>(QStringLiteral("QSQLITE"));
     if (SqlProblem problem = Open(*connection, path_))
         return problem;

@@ -36,6 +36,7 @@ public:
 private:
     SqlProblem RunOnce(const std::function<SqlProblem(RecordTable&)>& work, Durability durability);
     SqlProblem Connect();
+    SqlProblem ConnectOnce();
     void Drop();
     // Under a lock beside the file: when the file is still damaged (another
     // program may have set it aside first), moves it and its journal aside.
