@@ -17,10 +17,16 @@ int CtlSession::OpenStore() {
         return ExitCode::kSuccess;
     QString message;
     store_ = RecordStore::FromAddress(options_.store, message);
-    if (store_)
-        return ExitCode::kSuccess;
-    out_.Message(message);
-    return ExitCode::kUsage;
+    if (!store_) {
+        out_.Message(message);
+        return ExitCode::kUsage;
+    }
+    // Now, before a port is open: Wine's loader stalls when the database
+    // driver is first loaded while a serial port is open. What goes wrong is
+    // told when a record is stored.
+    if (const QString notice = store_->Open(); !notice.isEmpty())
+        out_.Message(notice);
+    return ExitCode::kSuccess;
 }
 
 CommissioningRecord CtlSession::RecordOf(int number, const ApplyResult& result) const {

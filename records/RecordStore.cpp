@@ -39,6 +39,12 @@ std::unique_ptr<RecordStore> RecordStore::FromAddress(const QString& address, QS
     return std::make_unique<RecordStore>(std::get<StoreAddress>(parsed), localFile);
 }
 
+QString RecordStore::Open() {
+    QString notice;
+    local_.Run([](RecordTable&) { return SqlProblem{}; }, notice);
+    return notice;
+}
+
 StoreResult RecordStore::Store(const CommissioningRecord& record) {
     QString notice;
     qint64 localId = 0;

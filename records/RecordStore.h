@@ -67,6 +67,11 @@ public:
     bool Shared() const { return shared_ != nullptr; }
     QString LocalFile() const { return local_.Path(); }
 
+    // Opens the local file now (made where need be), loading the database
+    // driver. Returns what to tell of it: a damaged file set aside, or "";
+    // a file that cannot be opened is told by Store().
+    QString Open();
+
     // Stores the record (its uid made beforehand, see CommissioningRecord::New).
     // Storing the same record again keeps it once.
     StoreResult Store(const CommissioningRecord& record);
