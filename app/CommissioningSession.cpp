@@ -59,6 +59,7 @@ CommissioningSession::CommissioningSession(ModuleLink& link, LiveReadings& readi
             [this] { End(QStringLiteral("串口已关闭, 操作中止"), false); });
     connect(&readings, &LiveReadings::Updated, this, &CommissioningSession::Take);
     connect(&readings, &LiveReadings::Forgotten, this, &CommissioningSession::Forget);
+    connect(&readings, &LiveReadings::Dropped, this, &CommissioningSession::Drop);
     for (const FieldFacts& facts : FieldTable())
         if (const auto latest = readings.Latest(facts.field))
             values_.push_back(*latest);
@@ -237,6 +238,13 @@ void CommissioningSession::Forget() {
     probe_.reset();
     written_.clear();
     marked_.clear();
+    emit Changed();
+}
+
+void CommissioningSession::Drop(const std::vector<Field>& fields) {
+    std::erase_if(values_, [&](const FieldUpdate& value) {
+        return std::find(fields.begin(), fields.end(), value.field) != fields.end();
+    });
     emit Changed();
 }
 

@@ -82,6 +82,8 @@ private:
     void End(const QString& summary, bool ok);
     void Forget();
     void Take(const std::vector<FieldUpdate>& updates);
+    // A write went out to these fields: their values are no longer known.
+    void Drop(const std::vector<Field>& fields);
 
     // Gone once the main window has unloaded; this window may outlive it
     // by a file dialog still open.

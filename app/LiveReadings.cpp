@@ -22,3 +22,9 @@ void LiveReadings::Forget() {
     latest_.clear();
     emit Forgotten();
 }
+
+void LiveReadings::Drop(const std::vector<Field>& fields) {
+    for (const Field field : fields)
+        latest_.erase(field);
+    emit Dropped(fields);
+}

@@ -27,11 +27,15 @@ public:
 
     // The window decoded these values.
     void Take(const std::vector<FieldUpdate>& updates);
+    // A write went out to these fields: until they are read again, what the
+    // module holds there is not known (its echo of the write is no reading).
+    void Drop(const std::vector<Field>& fields);
     // A new port or module: what was read before no longer holds.
     void Forget();
 
 signals:
     void Updated(const std::vector<FieldUpdate>& updates);
+    void Dropped(const std::vector<Field>& fields);
     // Forget(): the values taken so far were another port's or module's.
     void Forgotten();
 

@@ -257,6 +257,13 @@ void frmMain::Load(SerialLibrary& library, TickCounter& ticks) {
     connect(&link_->Status(), &LinkStatus::Changed, this,
             [this] { Frame8->Show(link_->Status()); });
     connect(readings_.get(), &LiveReadings::Updated, this, &frmMain::ShowRanges);
+    connect(readings_.get(), &LiveReadings::Dropped, this, &frmMain::ShowRanges);
+    // Whatever a write goes out to is read again before anything is judged
+    // or shown as the module's.
+    connect(&link_->Queue(), &RequestQueue::Sent, this, [this](const QueuedRequest& sent) {
+        if (sent.request.IsWrite())
+            readings_->Drop(FieldsAt(sent.request.firstRegister, sent.request.count));
+    });
     connect(&link_->Polling(), &Poller::RunningChanged, this, [this](bool running) {
         const QSignalBlocker quiet(Frame8->chkPoll);
         Frame8->chkPoll->setChecked(running);

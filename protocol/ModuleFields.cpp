@@ -114,3 +114,11 @@ QStringList SettingNames() {
 QStringList ProfileKeys() {
     return WritableColumn(&FieldFacts::profile);
 }
+
+std::vector<Field> FieldsAt(std::uint16_t first, std::uint16_t count) {
+    std::vector<Field> fields;
+    for (const FieldFacts& facts : FieldTable())
+        if (facts.reg >= first && facts.reg - first < count)
+            fields.push_back(facts.field);
+    return fields;
+}

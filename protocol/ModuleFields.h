@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // What a temperature field shows for the module's error value (open sensor).
 inline const QString kErrorText = QStringLiteral("错误");
@@ -43,6 +44,9 @@ const std::array<FieldFacts, kFieldCount>& FieldTable();
 const FieldFacts& FactsOf(Field field);
 QString FieldLabel(Field field);
 QString FieldKey(Field field);
+
+// The fields whose registers lie in `count` registers from `first`.
+std::vector<Field> FieldsAt(std::uint16_t first, std::uint16_t count);
 
 // A decoded register word: tenths of a degree, a number or a code.
 struct FieldUpdate {

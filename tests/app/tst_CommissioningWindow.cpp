@@ -220,6 +220,24 @@ private slots:
                                 "station = 1\nbaud = 9600\n"));
     }
 
+    // A write from the main window's own buttons: the module's echo is no
+    // reading, so the row stays blank, and out of a saved profile, until
+    // the field is read again.
+    void aWriteFromTheMainWindowIsNotTakenForTheModulesValue() {
+        WindowDriver::TypeOver(WindowDriver::Find<QLineEdit>(*main, "fhGPRSaddr"),
+                               QStringLiteral("1"));
+        QTest::mouseClick(WindowDriver::Find<QPushButton>(*main, "Command21"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(WritesHeard().contains("00 06 00 01 00 01"), 5000);
+        QCOMPARE(Cell(kStation, 1), QString());
+        chosen = dir.filePath(QStringLiteral("without-station.ini"));
+        Click("cmdSaveProfile");
+        QFile saved(chosen);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(!QString::fromUtf8(saved.readAll()).contains(QStringLiteral("station")));
+        QVERIFY(RunJob("cmdReadAll"));
+        QCOMPARE(Cell(kStation, 1), QStringLiteral("1"));
+    }
+
     // As found is the first "读取全部", before any write; as left what read back.
     void recordKeepsAsFoundAndAsLeft() {
         WindowDriver::TypeOver(Get<QLineEdit>("txtTag"), QStringLiteral("TT-101"));
