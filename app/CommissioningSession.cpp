@@ -2,12 +2,14 @@
 
 #include "AutoFind.h"
 #include "FieldFeed.h"
+#include "JobText.h"
 #include "LiveReadings.h"
 #include "ModuleLink.h"
+#include "PortMessages.h"
 #include "ProfileCompare.h"
+#include "QueueJobLine.h"
 #include "RecordValues.h"
 #include "RequestCycle.h"
-#include "RequestRun.h"
 #include "TrendModel.h"
 #include "cComm.h"
 
@@ -15,13 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString kRegistersLabel = QStringLiteral("寄存器 0000-0004");
-
-bool Answered(const LinkOutcome& outcome) {
-    return outcome.kind == LinkOutcome::Kind::Normal ||
-           outcome.kind == LinkOutcome::Kind::SensorBreak;
-}
 
 // Puts `update` in place of the field's earlier value.
 void Merge(std::vector<FieldUpdate>& values, const FieldUpdate& update) {
@@ -42,21 +37,27 @@ void Merge(std::vector<Setting>& settings, const Setting& setting) {
         *found = setting;
 }
 
-QString LabelsOf(const ReadRequest& read) {
+// Why a job got no further, as the window says it.
+QString FailureText(const JobResult& result) {
+    if (result.failure.kind == LinkOutcome::Kind::PortLost)
+        return QStringLiteral("串口已关闭, 操作中止");
     QStringList labels;
-    for (const FieldSlot& slot : read.fills)
-        labels << FieldLabel(slot.field);
-    return labels.join(QStringLiteral(", "));
+    if (result.failedRequest) {
+        if (const ReadRequest* read = FindReadRequest(*result.failedRequest))
+            for (const FieldSlot& slot : read->fills)
+                labels << FieldLabel(slot.field);
+        else
+            labels << QStringLiteral("寄存器 0000-0004");
+    }
+    return QStringLiteral("读取失败: %1: %2")
+        .arg(labels.join(QStringLiteral(", ")), OutcomeText(result.failure));
 }
 
 } // namespace
 
 CommissioningSession::CommissioningSession(ModuleLink& link, LiveReadings& readings,
                                            QObject* parent)
-    : QObject(parent), link_(&link), run_(new RequestRun(link.Queue(), this)) {
-    connect(run_, &RequestRun::Ended, this, &CommissioningSession::StepEnded);
-    connect(run_, &RequestRun::Dropped, this,
-            [this] { End(QStringLiteral("串口已关闭, 操作中止"), false); });
+    : QObject(parent), link_(&link), line_(new QueueJobLine(link, this)) {
     connect(&readings, &LiveReadings::Updated, this, &CommissioningSession::Take);
     connect(&readings, &LiveReadings::Forgotten, this, &CommissioningSession::Forget);
     connect(&readings, &LiveReadings::Dropped, this, &CommissioningSession::Drop);
@@ -78,47 +79,86 @@ bool CommissioningSession::CanSend() const {
     return !Busy();
 }
 
-void CommissioningSession::ReadSteps(std::deque<Step>& steps) const {
-    // Both channels in one read where the module has one.
-    static const std::vector<RequestCode> reads = ReadsCovering(
-        {RequestCode::ReadBothTemps, RequestCode::ReadBothTypes, RequestCode::ReadBothOffsets},
-        false);
-    for (const RequestCode code : reads)
-        steps.push_back({code, FindReadRequest(code)->request, std::nullopt});
-}
-
 void CommissioningSession::ReadAll() {
     if (!CanSend())
         return;
-    std::deque<Step> steps;
-    ReadSteps(steps);
-    steps.push_back({RequestCode::Write, ProbeRequest(), std::nullopt});
-    Start(Job::Reading, std::move(steps));
+    Run(Kind::Reading, {});
 }
 
 void CommissioningSession::WriteDiffering() {
     if (Busy())
         return;
     if (profile_.empty())
-        return End(QStringLiteral("请先载入配置"), false);
+        return emit JobEnded(QStringLiteral("请先载入配置"), false);
     if (!asFound_)
-        return End(QStringLiteral("请先读取全部"), false);
+        return emit JobEnded(QStringLiteral("请先读取全部"), false);
     if (!CanSend())
         return;
-    const std::vector<Setting> differing = Differing(profile_, values_);
-    unchanged_ = static_cast<int>(profile_.size() - differing.size());
-    confirmed_ = 0;
-    notSent_ = 0;
-    sent_.clear();
-    stopped_.clear();
-    readFailure_.clear();
-    if (differing.empty())
-        return End(WriteCountText(0, unchanged_), true);
-    std::deque<Step> steps;
-    for (const Setting& setting : differing)
-        steps.push_back({RequestCode::Write, setting.request, setting});
-    ReadSteps(steps);
-    Start(Job::Writing, std::move(steps));
+    Run(Kind::Writing, profile_);
+}
+
+void CommissioningSession::Stop() {
+    if (job_)
+        job_->Stop();
+}
+
+void CommissioningSession::Run(Kind kind, const std::vector<Setting>& profile) {
+    job_ = new CommissioningJob(*line_, profile, this);
+    connect(job_, &CommissioningJob::Finished, this,
+            [this, kind](const JobResult& result) { JobDone(kind, result); });
+    emit Changed();
+    job_->Start();
+}
+
+void CommissioningSession::JobDone(Kind kind, const JobResult& result) {
+    job_->deleteLater();
+    job_ = nullptr;
+    const bool read = !result.asLeft.empty();
+    for (const FieldUpdate& value : result.found ? result.asFound : std::vector<FieldUpdate>{})
+        Merge(values_, value);
+    for (const FieldUpdate& value : result.asLeft)
+        Merge(values_, value);
+    if (result.found) {
+        if (!asFound_)
+            asFound_ = result.asFound;
+        probe_ = result.probe;
+    }
+    for (const Setting& setting : result.Sent())
+        Merge(written_, setting);
+    if (read)
+        asLeft_ = result.asLeft;
+    QStringList parts;
+    bool ok = result.end == JobResult::End::Done;
+    if (kind == Kind::Reading) {
+        if (ok)
+            parts << QStringLiteral("已读取全部");
+    } else {
+        stopped_ = result.end == JobResult::End::Stopped;
+        if (read)
+            marked_ = result.Sent();
+        parts << WriteCountText(static_cast<int>(result.written.size()),
+                                static_cast<int>(result.held.size()));
+        QStringList disagree;
+        for (const Mismatch& mismatch : result.mismatches)
+            if (!mismatch.refused)
+                disagree << FieldLabel(mismatch.setting.field);
+        if (!disagree.isEmpty())
+            parts << QStringLiteral("不一致: %1").arg(disagree.join(QStringLiteral(", ")));
+        if (result.refused)
+            parts << QStringLiteral("%1 写入失败: 模块拒绝 (异常码 %2)")
+                         .arg(FieldLabel(result.refused->field))
+                         .arg(result.exceptionCode);
+        if (result.rateFollow == RateFollow::StillAtOldRate)
+            parts << RateNotTakenMessage(result.newRate, result.oldRate);
+        parts << JobListLines(result);
+        ok = result.Ok();
+    }
+    if (result.end == JobResult::End::LineFailed)
+        parts << FailureText(result);
+    if (result.end == JobResult::End::Stopped && kind == Kind::Reading)
+        parts << QStringLiteral("已停止");
+    emit Changed();
+    emit JobEnded(parts.join(QStringLiteral("; ")), ok);
 }
 
 void CommissioningSession::TakeProfile(const std::vector<Setting>& settings) {
@@ -129,106 +169,6 @@ void CommissioningSession::TakeProfile(const std::vector<Setting>& settings) {
 
 std::vector<CommissionRow> CommissioningSession::Rows() const {
     return CommissionRows(values_, profile_, marked_);
-}
-
-void CommissioningSession::Start(Job job, std::deque<Step> steps) {
-    job_ = job;
-    steps_ = std::move(steps);
-    gathered_.clear();
-    gatheredProbe_.reset();
-    SendNext();
-}
-
-void CommissioningSession::SendNext() {
-    if (steps_.empty())
-        return job_ == Job::Reading ? ReadEnded() : WriteEnded();
-    run_->Send(steps_.front().code, steps_.front().request);
-}
-
-void CommissioningSession::StepEnded(const QueuedRequest&, const LinkOutcome& outcome) {
-    if (job_ == Job::None || steps_.empty())
-        return;
-    const Step step = steps_.front();
-    steps_.pop_front();
-    if (step.setting) {
-        const Setting& setting = *step.setting;
-        sent_.push_back(setting);
-        Merge(written_, setting);
-        if (outcome.kind == LinkOutcome::Kind::Normal) {
-            ++confirmed_;
-            return SendNext();
-        }
-        // Nothing after it is written: a module that failed stays where it
-        // was, reachable at the old rate.
-        stopped_ =
-            QStringLiteral("%1 写入失败: %2").arg(FieldLabel(setting.field), OutcomeText(outcome));
-        while (!steps_.empty() && steps_.front().setting) {
-            steps_.pop_front();
-            ++notSent_;
-        }
-        // Only a module that answered its refusal is worth reading back.
-        if (outcome.kind != LinkOutcome::Kind::Refused)
-            return WriteEnded();
-        return SendNext();
-    }
-    const ReadRequest* read = FindReadRequest(step.code);
-    if (!Answered(outcome)) {
-        const QString what = read ? LabelsOf(*read) : kRegistersLabel;
-        const QString failed = QStringLiteral("读取失败: %1: %2").arg(what, OutcomeText(outcome));
-        if (job_ == Job::Writing) {
-            readFailure_ = failed;
-            steps_.clear();
-            return WriteEnded();
-        }
-        return End(failed, false);
-    }
-    if (read)
-        for (const FieldUpdate& value : outcome.values)
-            Merge(gathered_, value);
-    else
-        // The queue decodes by request code; these words nobody decodes, so
-        // they are taken as the answer frame the cycle fetched.
-        gatheredProbe_ = ProbeRegistersOf(link_->Cycle().arrRecv);
-    SendNext();
-}
-
-void CommissioningSession::ReadEnded() {
-    asLeft_ = gathered_;
-    if (!asFound_)
-        asFound_ = gathered_;
-    probe_ = gatheredProbe_;
-    End(QStringLiteral("已读取全部"), true);
-}
-
-void CommissioningSession::WriteEnded() {
-    // A complete read-back judges what was sent; without one nothing is marked.
-    const bool readBack = steps_.empty() && readFailure_.isEmpty();
-    if (readBack) {
-        asLeft_ = gathered_;
-        marked_ = sent_;
-    }
-    QStringList parts{WriteCountText(confirmed_, unchanged_)};
-    QStringList disagree;
-    if (readBack)
-        for (const Setting& setting : sent_)
-            if (!Holds(setting, gathered_))
-                disagree << FieldLabel(setting.field);
-    if (!disagree.isEmpty())
-        parts << QStringLiteral("不一致: %1").arg(disagree.join(QStringLiteral(", ")));
-    if (!stopped_.isEmpty())
-        parts << stopped_;
-    if (notSent_ > 0)
-        parts << QStringLiteral("未写入 %1 项").arg(notSent_);
-    if (!readBack)
-        parts << (readFailure_.isEmpty() ? QStringLiteral("未读回") : readFailure_);
-    End(parts.join(QStringLiteral("; ")), readBack && disagree.isEmpty() && stopped_.isEmpty());
-}
-
-void CommissioningSession::End(const QString& summary, bool ok) {
-    job_ = Job::None;
-    steps_.clear();
-    emit Changed();
-    emit JobEnded(summary, ok);
 }
 
 void CommissioningSession::Forget() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommissionRows.h"
+#include "CommissioningJob.h"
 #include "CommissioningRecord.h"
 #include "LinkStatus.h"
 #include "ModuleFields.h"
@@ -16,14 +17,13 @@
 #include <vector>
 
 class LiveReadings;
-class RequestRun;
+class QueueJobLine;
 class TrendModel;
 
-// What "配置与记录" does with one module, without a widget: it reads every
-// value, compares a profile with what the module holds, writes only what
-// differs (the rate last, which the link follows) and reads it all back,
-// and makes the record of the hand-over. Every request goes through the
-// window's one queue, one after another.
+// What "配置与记录" does with one module, without a widget: it runs the one
+// commissioning job (CommissioningJob) through the window's one queue, to
+// read every value or to write a profile's differences and read it all
+// back, and makes the record of the hand-over.
 //
 // As found: the values of the first complete "读取全部" after the window
 // opened or the technician opened a port, which comes before any write of
@@ -43,7 +43,11 @@ public:
     // A profile checked whole; replaces the one before.
     void TakeProfile(const std::vector<Setting>& settings);
 
-    bool Busy() const { return job_ != Job::None; }
+    bool Busy() const { return job_ != nullptr; }
+    // The job in hand stops between writes; JobEnded tells what it did.
+    void Stop();
+    // The last write job was stopped before it was done.
+    bool Stopped() const { return stopped_; }
     bool HasProfile() const { return !profile_.empty(); }
     // The module's latest values: this window's reads, and every value the
     // main window decodes (continuous reading included).
@@ -65,21 +69,10 @@ signals:
     void JobEnded(const QString& summary, bool ok);
 
 private:
-    enum class Job { None, Reading, Writing };
-    struct Step {
-        RequestCode code; // Write for a write and for the probe, which nobody decodes
-        ModbusRequest request;
-        std::optional<Setting> setting; // a write's
-    };
-
+    enum class Kind { Reading, Writing };
     bool CanSend() const;
-    void Start(Job job, std::deque<Step> steps);
-    void ReadSteps(std::deque<Step>& steps) const;
-    void SendNext();
-    void StepEnded(const QueuedRequest& request, const LinkOutcome& outcome);
-    void ReadEnded();
-    void WriteEnded();
-    void End(const QString& summary, bool ok);
+    void Run(Kind kind, const std::vector<Setting>& profile);
+    void JobDone(Kind kind, const JobResult& result);
     void Forget();
     void Take(const std::vector<FieldUpdate>& updates);
     // A write went out to these fields: their values are no longer known.
@@ -88,9 +81,9 @@ private:
     // Gone once the main window has unloaded; this window may outlive it
     // by a file dialog still open.
     QPointer<ModuleLink> link_;
-    RequestRun* run_ = nullptr;
-    Job job_ = Job::None;
-    std::deque<Step> steps_;
+    QueueJobLine* line_ = nullptr;
+    CommissioningJob* job_ = nullptr;
+    bool stopped_ = false;
 
     std::vector<FieldUpdate> values_;
     std::optional<std::vector<FieldUpdate>> asFound_;
@@ -101,15 +94,4 @@ private:
     // of the last write, which the table marks "一致"/"不一致".
     std::vector<Setting> written_;
     std::vector<Setting> marked_;
-
-    // The job in hand: what its reads gathered, and for a write how many
-    // went through, which was left alone and where it stopped.
-    std::vector<FieldUpdate> gathered_;
-    std::optional<ProbeRegisters> gatheredProbe_;
-    std::vector<Setting> sent_;
-    int confirmed_ = 0;
-    int unchanged_ = 0;
-    int notSent_ = 0;
-    QString stopped_;
-    QString readFailure_;
 };

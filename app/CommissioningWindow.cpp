@@ -185,7 +185,23 @@ void CommissioningWindow::ShowRows() {
 }
 
 void CommissioningWindow::JobEnded(const QString& summary, bool ok) {
-    Tell(summary, !ok);
+    if (!closing_)
+        return Tell(summary, !ok);
+    // No one is left to read a message box: what was done goes into the record.
+    ShowLiveText(*result_, summary);
+    if (const auto record =
+            session_->Record(tag_->text().trimmed(), note_->text().trimmed(), trend_, checks_))
+        keeper_.Store(*record);
+    emit JobStopped();
+}
+
+bool CommissioningWindow::JobRunning() const {
+    return session_->Busy();
+}
+
+void CommissioningWindow::StopForClose() {
+    closing_ = true;
+    session_->Stop();
 }
 
 void CommissioningWindow::Tell(const QString& text, bool problem) {

@@ -39,6 +39,16 @@ public:
     // "记录…"'s window; null until first shown.
     RecordsWindow* Records() const;
 
+    // A job is changing or reading the module.
+    bool JobRunning() const;
+    // The tool is closing: the job stops between writes, and the record of
+    // what it did is kept, marked stopped; JobStopped follows.
+    void StopForClose();
+
+signals:
+    // The job StopForClose stopped has ended and its record is on its way.
+    void JobStopped();
+
 public slots:
     // A check's result goes into the record.
     void AddCheck(const CheckResult& result);
@@ -62,6 +72,7 @@ private:
     std::vector<CheckResult> checks_;
     bool storing_ = false; // a record of this window is on its way to the store
     bool passed_ = false;  // that record's outcome
+    bool closing_ = false; // the tool closes once the job has stopped
     QPointer<RecordsWindow> records_;
 
     QPushButton* readAll_ = nullptr;

@@ -433,7 +433,7 @@ bool frmMain::OpenChosenPort(bool fresh) {
 }
 
 void frmMain::link_RateFollowed(int how, int newRate, int oldRate, const QString& reason) {
-    using Follow = LineEngine::RateFollow;
+    using Follow = RateFollow;
     const auto follow = static_cast<Follow>(how);
     if (follow != Follow::StillAtOldRate)
         SelectBaudrate(newRate);
@@ -448,7 +448,7 @@ void frmMain::link_RateFollowed(int how, int newRate, int oldRate, const QString
         return AppendMonitor(QStringLiteral("已按新波特率 %1 重新打开串口").arg(newRate));
     case Follow::StillAtOldRate:
         return AppendMonitor(RateNotTakenMessage(newRate, oldRate));
-    case Follow::OpenFailed:
+    case Follow::PortFailed:
         break;
     }
     AppendMonitor(QStringLiteral("无法按新波特率 %1 重新打开串口").arg(newRate) +
@@ -699,7 +699,19 @@ void frmMain::SelectBaudrate(std::int32_t baudrate) {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    Unload(); // never cancelled
+    // A commissioning job is let finish the write on the line and say what
+    // it did before the port closes: never a module half-written unsaid.
+    if (commissioning_ && commissioning_->JobRunning()) {
+        event->ignore();
+        if (!closeAfterJob_) {
+            closeAfterJob_ = true;
+            connect(commissioning_, &CommissioningWindow::JobStopped, this, &QWidget::close,
+                    Qt::QueuedConnection);
+            commissioning_->StopForClose();
+        }
+        return;
+    }
+    Unload(); // never cancelled otherwise
     event->accept();
 }
 

@@ -150,6 +150,8 @@ private:
     std::unique_ptr<LiveReadings> readings_;
     std::unique_ptr<RecordKeeper> records_;
     QPointer<CommissioningWindow> commissioning_;
+    // The tool was closed during a commissioning job: it closes once the job stopped.
+    bool closeAfterJob_ = false;
     // A search runs: auto-find turned its button off at the start and has
     // not turned it on again.
     bool searching_ = false;

@@ -1,50 +1,29 @@
 #include "CtlSession.h"
 
+#include "CommissioningJob.h"
+#include "EngineJobLine.h"
 #include "ExitCode.h"
-#include "FrameCodec.h"
+#include "JobText.h"
+#include "LinkStatus.h"
+#include "PortMessages.h"
 #include "Profile.h"
 #include "ProfileCompare.h"
-#include "ReplyDecoder.h"
 #include "SettingNotes.h"
 #include "StopSignals.h"
 #include "cComm.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <algorithm>
-#include <map>
+#include <cstdlib>
 
 namespace {
 
-// Every field of the table, the ones a profile can name first, in the
-// order apply shows them: read before the writes and after.
-const std::vector<RequestCode>& EveryField() {
-    static const std::vector<RequestCode> reads =
-        ReadsCovering({RequestCode::ReadBothTypes, RequestCode::ReadBothOffsets,
-                       RequestCode::ReadStation, RequestCode::ReadBaud},
-                      false);
-    return reads;
-}
-
-QString FieldLabels(const std::vector<Field>& fields) {
-    QStringList labels;
-    for (const Field field : fields)
-        labels << FieldLabel(field);
-    return labels.isEmpty() ? QStringLiteral("无") : labels.join(QStringLiteral(", "));
-}
-
-// "通道1类型=K, 站地址=1": the fields with their values among `values`.
-QString FieldValuesText(const std::vector<Field>& fields, const std::vector<FieldUpdate>& values) {
-    QStringList texts;
-    for (const Field field : fields)
-        texts << QStringLiteral("%1=%2").arg(FieldLabel(field), FieldText(*ValueOf(field, values)));
-    return texts.join(QStringLiteral(", "));
-}
-
-QJsonArray FieldKeys(const std::vector<Field>& fields) {
+QJsonArray SettingKeys(const std::vector<Setting>& settings) {
     QJsonArray keys;
-    for (const Field field : fields)
-        keys.append(FieldKey(field));
+    for (const Setting& setting : settings)
+        keys.append(FieldKey(setting.field));
     return keys;
 }
 
@@ -78,135 +57,130 @@ int CtlSession::Apply(const QString& profile) {
     const std::vector<Setting>& settings = checked.settings;
     for (const QString& note : std::as_const(notes))
         out_.Message(note);
+    // From here on a stop lets the write on the line finish, and says what was done.
+    StopSignals::Install();
     if (options_.each)
         return ApplyEach(settings);
     if (const int exit = OpenLine(options_.baud))
         return exit;
-    const ApplyResult result = ApplyOnce(settings);
+    const JobResult result = RunJob(0, settings);
     bool storeFailed = false;
     const QJsonValue record = StoreRecord(0, result, storeFailed);
-    if (result.exit == ExitCode::kSuccess || result.exit == ExitCode::kRefusedOrMismatch ||
-        !result.notWritten.empty())
+    // A module never read has no values to show: the failure is all there is.
+    if (!result.found && result.end == JobResult::End::LineFailed)
+        TellFailure(result);
+    else
         ReportModule(0, result, record);
-    return result.exit == ExitCode::kSuccess && storeFailed ? ExitCode::kNotRecorded : result.exit;
+    const int exit = ExitOf(result);
+    return exit == ExitCode::kSuccess && storeFailed ? ExitCode::kNotRecorded : exit;
 }
 
-int CtlSession::ReadEveryField(std::vector<FieldUpdate>& values) {
-    values.clear();
-    for (const RequestCode code : EveryField()) {
-        int exit = 0;
-        const auto read = ReadRequestValues(code, exit);
-        if (!read)
-            return exit;
-        values.insert(values.end(), read->begin(), read->end());
-    }
-    return ExitCode::kSuccess;
-}
-
-std::optional<ProbeRegisters> CtlSession::ReadProbe(int& exit) {
-    const ModbusRequest probe = ProbeRequest();
-    const LineAnswer answer = Exchange(probe);
-    if (answer.outcome.kind == LinkOutcome::Kind::Refused)
-        return std::nullopt;
-    const std::vector<std::uint16_t> words = ReplyWords(answer.frame, probe.count);
-    if (answer.outcome.kind != LinkOutcome::Kind::Normal ||
-        words.size() != ProbeRegisters().size()) {
-        exit = Failed(answer);
-        return std::nullopt;
-    }
-    ProbeRegisters registers{};
-    std::copy(words.begin(), words.end(), registers.begin());
-    return registers;
-}
-
-CtlSession::ApplyResult CtlSession::ApplyOnce(const std::vector<Setting>& profile) {
-    ApplyResult result;
-    // As found: every field, and the probe's registers as the module sent them.
-    if ((result.exit = ReadEveryField(result.asFound)))
-        return result;
-    int probeExit = 0;
-    result.probe = ReadProbe(probeExit);
-    if ((result.exit = probeExit))
-        return result;
-    result.found = true;
-    // What the module holds already is not written again: its setting memory wears.
-    const std::vector<Setting> settings = Differing(profile, result.asFound);
-    for (const Setting& setting : profile)
-        if (Holds(setting, result.asFound))
-            result.held.push_back(setting.field);
-    if (!result.held.empty())
-        out_.Message(QStringLiteral("未改动: ") + FieldValuesText(result.held, result.asFound));
-    // Writes in order and stops at the first the module refuses or does not
-    // confirm: what follows, the new rate above all, is never written, so a
-    // module that failed stays where it was, reachable at the old rate.
-    std::size_t done = 0;
-    int stop = ExitCode::kSuccess;
-    for (; done < settings.size(); ++done) {
-        const Setting& setting = settings[done];
-        result.sent.push_back(setting);
-        if ((stop = Write(setting.request, FieldLabel(setting.field))))
-            break;
-        result.written.push_back(setting.field);
-        // The module answers at its new rate from now on.
-        if (setting.rate != 0 && (result.exit = FollowRate(setting.rate)))
-            return result;
-    }
-    const Setting* refused = nullptr;
-    if (stop) {
-        for (std::size_t i = done; i < settings.size(); ++i)
-            result.notWritten.push_back(settings[i].field);
-        // A lost port is the port's failure; any other stop is the module's.
-        result.exit = stop == ExitCode::kPortError ? stop : ExitCode::kRefusedOrMismatch;
-        // Only a module that answered its refusal is worth reading back.
-        if (stop != ExitCode::kRefusedOrMismatch)
-            return result;
-        refused = &settings[done];
-    }
-    if (const int exit = ReadEveryField(result.asLeft)) {
-        if (!stop)
-            result.exit = exit;
-        return result;
-    }
-    // What was written, what was refused and what was left alone is compared
-    // with what reads back.
-    for (const Setting& setting : profile) {
-        const bool wasRefused = refused && setting.field == refused->field;
-        if (!wasRefused && std::find(result.notWritten.begin(), result.notWritten.end(),
-                                     setting.field) != result.notWritten.end())
-            continue;
-        const FieldUpdate got = *ValueOf(setting.field, result.asLeft);
-        if (got.value == setting.expected && !wasRefused)
-            continue;
-        result.mismatches << QStringLiteral("不符: %1 应为 %2, 读回 %3%4")
-                                 .arg(FieldLabel(setting.field), setting.ExpectedText(),
-                                      FieldText(got),
-                                      wasRefused ? QStringLiteral(" (模块拒绝写入)") : QString());
-        result.mismatchObjects.append(
-            QJsonObject{{QStringLiteral("key"), FieldKey(setting.field)},
-                        {QStringLiteral("expected"), setting.ExpectedText()},
-                        {QStringLiteral("read_back"), JsonOf(got)},
-                        {QStringLiteral("refused"), wasRefused}});
-    }
-    if (!stop)
-        result.exit =
-            result.mismatches.isEmpty() ? ExitCode::kSuccess : ExitCode::kRefusedOrMismatch;
+JobResult CtlSession::RunJob(int number, const std::vector<Setting>& settings) {
+    EngineJobLine line(*line_, port_, rate_);
+    CommissioningJob job(line, settings);
+    JobResult result;
+    bool finished = false;
+    QEventLoop loop;
+    QObject::connect(&job, &CommissioningJob::Finished, &loop, [&](const JobResult& done) {
+        result = done;
+        finished = true;
+        loop.quit();
+    });
+    QObject watch;
+    StopSignals::Notify(&watch, [&, number](int count) {
+        if (count == 1) {
+            out_.Message(QStringLiteral("收到停止信号: 当前请求结束后停止, 不再写入"));
+            job.Stop();
+            return;
+        }
+        // A second stop ends the tool now; what is known is said first. The
+        // write on the line, if any, may or may not have reached the module.
+        ReportModule(number, job.SoFar(), QJsonValue::Null);
+        StopSignals::Done();
+        std::_Exit(ExitCode::kStopped);
+    });
+    if (StopSignals::Pending())
+        job.Stop();
+    job.Start();
+    if (!finished)
+        loop.exec();
+    rate_ = line.LineRate();
     return result;
 }
 
-void CtlSession::ReportModule(int number, const ApplyResult& result, const QJsonValue& record) {
-    const bool ok = result.exit == ExitCode::kSuccess;
+int CtlSession::ExitOf(const JobResult& result) const {
+    switch (result.end) {
+    case JobResult::End::Stopped:
+        return ExitCode::kStopped;
+    case JobResult::End::LineFailed:
+        if (result.failure.kind == LinkOutcome::Kind::PortLost)
+            return ExitCode::kPortError;
+        // A module already written to is the module's failure; one not
+        // reached is the line's.
+        return result.Sent().empty() && result.rateFollow == std::nullopt
+                   ? ExitCode::kNoAnswer
+                   : ExitCode::kRefusedOrMismatch;
+    case JobResult::End::Refused:
+        return ExitCode::kRefusedOrMismatch;
+    case JobResult::End::Done:
+        break;
+    }
+    return result.Ok() ? ExitCode::kSuccess : ExitCode::kRefusedOrMismatch;
+}
+
+void CtlSession::TellFailure(const JobResult& result) {
+    if (result.end == JobResult::End::Refused && result.refused)
+        out_.Message(QStringLiteral("模块拒绝写入%1 (异常码 %2)")
+                         .arg(FieldLabel(result.refused->field))
+                         .arg(result.exceptionCode));
+    if (result.rateFollow == RateFollow::StillAtOldRate)
+        out_.Message(RateNotTakenMessage(result.newRate, result.oldRate));
+    if (result.end != JobResult::End::LineFailed)
+        return;
+    if (result.failure.kind == LinkOutcome::Kind::PortLost)
+        out_.Message(PortLostMessage(port_line_->LastError()));
+    else if (result.failure.kind == LinkOutcome::Kind::BadAnswer)
+        out_.Message(QStringLiteral("应答有误: %1 (%2)").arg(FaultText(result.failure), Where()));
+    else
+        out_.Message(QStringLiteral("通讯超时: 模块无应答 (%1)").arg(Where()));
+}
+
+void CtlSession::ReportModule(int number, const JobResult& result, const QJsonValue& record) {
+    TellFailure(result);
+    if (!result.held.empty())
+        out_.Message(QStringLiteral("未改动: ") + SettingsText(result.held, result.asFound));
+    const bool ok = ExitOf(result) == ExitCode::kSuccess;
     // The settings as they read back; the readings go to the record.
     std::vector<FieldUpdate> values;
     std::copy_if(result.asLeft.begin(), result.asLeft.end(), std::back_inserter(values),
                  [](const FieldUpdate& value) { return FactsOf(value.field).writable; });
     if (out_.Json()) {
+        QJsonArray mismatches;
+        for (const Mismatch& mismatch : result.mismatches)
+            mismatches.append(
+                QJsonObject{{QStringLiteral("key"), FieldKey(mismatch.setting.field)},
+                            {QStringLiteral("expected"), mismatch.setting.ExpectedText()},
+                            {QStringLiteral("read_back"),
+                             mismatch.readBack ? JsonOf(*mismatch.readBack) : QJsonValue()},
+                            {QStringLiteral("refused"), mismatch.refused}});
+        QJsonArray unconfirmed;
+        for (const UnconfirmedWrite& write : result.unconfirmed)
+            unconfirmed.append(QJsonObject{
+                {QStringLiteral("key"), FieldKey(write.setting.field)},
+                {QStringLiteral("expected"), write.setting.ExpectedText()},
+                {QStringLiteral("read_back"),
+                 write.holds.empty() ? QJsonValue() : QJsonValue(JsonObjectOf(write.holds))}});
         QJsonObject object{{QStringLiteral("ok"), ok},
                            {QStringLiteral("values"), JsonObjectOf(values)},
-                           {QStringLiteral("mismatches"), result.mismatchObjects},
-                           {QStringLiteral("written"), FieldKeys(result.written)},
-                           {QStringLiteral("held"), FieldKeys(result.held)}};
-        if (!result.notWritten.empty())
-            object.insert(QStringLiteral("not_written"), FieldKeys(result.notWritten));
+                           {QStringLiteral("mismatches"), mismatches},
+                           {QStringLiteral("written"), SettingKeys(result.written)},
+                           {QStringLiteral("held"), SettingKeys(result.held)}};
+        if (!result.unconfirmed.empty())
+            object.insert(QStringLiteral("unconfirmed"), unconfirmed);
+        if (!result.NotWritten().empty())
+            object.insert(QStringLiteral("not_written"), SettingKeys(result.NotWritten()));
+        if (result.end == JobResult::End::Stopped)
+            object.insert(QStringLiteral("stopped"), true);
         if (number > 0)
             object.insert(QStringLiteral("module"), number);
         if (!options_.noRecord)
@@ -214,22 +188,23 @@ void CtlSession::ReportModule(int number, const ApplyResult& result, const QJson
         out_.Object(object);
         return;
     }
-    QStringList stopped;
-    if (!result.notWritten.empty())
-        stopped << QStringLiteral("已写入: %1").arg(FieldLabels(result.written))
-                << QStringLiteral("未写入: %1").arg(FieldLabels(result.notWritten));
-    if (number == 0) // one module: each mismatch and what was written on its own line
-        for (const QString& line : result.mismatches + stopped)
+    QStringList lines;
+    for (const Mismatch& mismatch : result.mismatches)
+        lines << MismatchText(mismatch);
+    lines << JobListLines(result);
+    if (number == 0) // one module: each on its own line
+        for (const QString& line : std::as_const(lines))
             out_.Line(line);
     QStringList parts;
     if (number > 0)
         parts << QStringLiteral("模块 %1:").arg(number);
     for (const FieldUpdate& value : values)
         parts << QStringLiteral("%1=%2").arg(FieldLabel(value.field), FieldText(value));
-    if (number > 0 && !(result.mismatches + stopped).isEmpty())
-        parts << QStringLiteral("[%1]").arg(
-            (result.mismatches + stopped).join(QStringLiteral("; ")));
-    parts << (ok ? QStringLiteral("OK") : QStringLiteral("FAILED"));
+    if (number > 0 && !lines.isEmpty())
+        parts << QStringLiteral("[%1]").arg(lines.join(QStringLiteral("; ")));
+    parts << (result.end == JobResult::End::Stopped ? QStringLiteral("STOPPED")
+              : ok                                  ? QStringLiteral("OK")
+                                                    : QStringLiteral("FAILED"));
     out_.Line(parts.join(u' '));
 }
 
@@ -262,7 +237,6 @@ CtlSession::BenchWait CtlSession::WaitForModule(bool present) {
 }
 
 int CtlSession::ApplyEach(const std::vector<Setting>& settings) {
-    StopSignals::Install();
     if (!library_) {
         if (const int exit = ChoosePort())
             return exit;
@@ -272,18 +246,26 @@ int CtlSession::ApplyEach(const std::vector<Setting>& settings) {
     int count = 0;
     bool allOk = true;
     bool allRecorded = true;
+    bool stopped = false;
     if (WaitForModule(true) == BenchWait::Stop)
         return ExitCode::kSuccess;
     for (;;) {
-        ApplyResult result;
         ++count;
-        if ((result.exit = OpenLine(options_.baud)) == ExitCode::kSuccess)
-            result = ApplyOnce(settings);
+        JobResult result;
+        if (const int exit = OpenLine(options_.baud); exit == ExitCode::kSuccess) {
+            result = RunJob(count, settings);
+        } else {
+            result.end = JobResult::End::LineFailed;
+            result.failure = LinkOutcome(LinkOutcome::Kind::PortLost);
+        }
         bool storeFailed = false;
         const QJsonValue record = StoreRecord(count, result, storeFailed);
         ReportModule(count, result, record);
-        allOk = allOk && result.exit == ExitCode::kSuccess;
+        allOk = allOk && ExitOf(result) == ExitCode::kSuccess;
         allRecorded = allRecorded && !storeFailed;
+        // A stop in the middle of a module ends the bench there.
+        if ((stopped = result.end == JobResult::End::Stopped))
+            break;
         out_.Message(QStringLiteral("请换下一个模块"));
         // Taken off the line, then the next one answers; Enter skips both.
         BenchWait wait = WaitForModule(false);
@@ -292,6 +274,8 @@ int CtlSession::ApplyEach(const std::vector<Setting>& settings) {
         if (wait == BenchWait::Stop)
             break;
     }
+    if (stopped)
+        return ExitCode::kStopped;
     if (!allOk)
         return ExitCode::kRefusedOrMismatch;
     return allRecorded ? ExitCode::kSuccess : ExitCode::kNotRecorded;

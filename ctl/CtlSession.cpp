@@ -1,15 +1,20 @@
 #include "CtlSession.h"
 
+#include "AnswerText.h"
 #include "ChannelReading.h"
 #include "ExitCode.h"
 #include "FrameCodec.h"
 #include "LineSettings.h"
+#include "LinkStatus.h"
 #include "PortMessages.h"
 #include "RecordStore.h"
 #include "SettingNotes.h"
 #include "SystemSerialLibrary.h"
 #include "UiTimer.h"
+#include "WrittenValues.h"
 #include "cComm.h"
+
+#include <QEventLoop>
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -176,10 +181,17 @@ int CtlSession::OpenLine(int rate, bool quiet) {
         port_line_ = std::make_unique<cComm>(*library_);
         port_line_->InitObject(silence_.get());
         line_ = std::make_unique<LineEngine>(*port_line_);
-        if (options_.trace)
+        if (options_.trace) {
             QObject::connect(line_.get(), &LineEngine::FrameSent, [this](const ByteArray& frame) {
                 out_.Message(QStringLiteral("发送: ") + GetHEXString(frame));
             });
+            QObject::connect(line_.get(), &LineEngine::Heard,
+                             [this](const std::vector<HeardPiece>& pieces) {
+                                 for (const HeardPiece& piece : pieces)
+                                     out_.Message(QStringLiteral("接收: ") +
+                                                  HeardText(piece, line_->InHand().address));
+                             });
+        }
     }
     const QString device = library_->DevicePath(port_);
     rate_ = 0;
@@ -217,32 +229,36 @@ int CtlSession::OpenLine(int rate, bool quiet) {
 
 int CtlSession::FollowRate(int newRate) {
     const int oldRate = rate_;
-    switch (line_->FollowRate(port_, newRate, oldRate)) {
-    case LineEngine::RateFollow::AtNewRate:
+    RateFollow how = RateFollow::PortFailed;
+    QEventLoop loop;
+    bool followed = false;
+    line_->FollowRate(port_, newRate, oldRate, [&](RateFollow verdict) {
+        how = verdict;
+        followed = true;
+        loop.quit();
+    });
+    if (!followed)
+        loop.exec();
+    switch (how) {
+    case RateFollow::AtNewRate:
         rate_ = newRate;
         return ExitCode::kSuccess;
-    case LineEngine::RateFollow::StillAtOldRate:
+    case RateFollow::StillAtOldRate:
         rate_ = oldRate;
         out_.Message(RateNotTakenMessage(newRate, oldRate));
         return ExitCode::kRefusedOrMismatch;
-    case LineEngine::RateFollow::Silent:
+    case RateFollow::Silent:
         rate_ = newRate;
         out_.Message(QStringLiteral("通讯超时: 模块无应答 (%1)").arg(Where()));
         return ExitCode::kNoAnswer;
-    case LineEngine::RateFollow::OpenFailed:
+    case RateFollow::PortFailed:
         break;
     }
     return OpenLine(newRate); // tells why
 }
 
 LineAnswer CtlSession::Exchange(const ModbusRequest& request) {
-    const LineAnswer answer = line_->Transact(request);
-    if (options_.trace && !answer.frame.empty())
-        out_.Message(QStringLiteral("接收: ") + GetHEXString(answer.frame) +
-                     (answer.outcome.kind == LinkOutcome::Kind::Mismatch
-                          ? QStringLiteral(" (不是应答, 丢弃)")
-                          : QString()));
-    return answer;
+    return line_->Transact(request);
 }
 
 int CtlSession::Failed(const LineAnswer& answer) {
@@ -255,12 +271,15 @@ int CtlSession::Failed(const LineAnswer& answer) {
     case Kind::PortLost:
         out_.Message(PortLostMessage(port_line_->LastError()));
         return ExitCode::kPortError;
+    case Kind::BadAnswer:
+    case Kind::Unconfirmed:
+        // Bytes came, but no answer among them: the line more than the wiring.
+        out_.Message(QStringLiteral("应答有误: %1 (%2)").arg(FaultText(answer.outcome), Where()));
+        return ExitCode::kNoAnswer;
     case Kind::Normal:
     case Kind::SensorBreak:
     case Kind::NoAnswer:
     case Kind::OnlyEcho:
-    case Kind::BadCrc:
-    case Kind::Mismatch:
         break;
     }
     out_.Message(QStringLiteral("通讯超时: 模块无应答 (%1)").arg(Where()));
@@ -287,7 +306,24 @@ int CtlSession::Write(const ModbusRequest& request, const QString& label) {
                          .arg(answer.outcome.exceptionCode));
         return ExitCode::kRefusedOrMismatch;
     }
-    return Failed(answer);
+    if (answer.outcome.kind == LinkOutcome::Kind::PortLost)
+        return Failed(answer);
+    // Not confirmed: the module may have taken it all the same. What it
+    // holds is read back and said; only a module that no longer answers
+    // is a failure of the line.
+    const ReadRequest* readBack = ReadBackOf(request);
+    const LineAnswer held = readBack ? Exchange(readBack->request) : LineAnswer{};
+    if (!held.outcome.Answered())
+        return Failed(answer);
+    QStringList holds;
+    for (const FieldUpdate& value : held.outcome.values)
+        holds << QStringLiteral("%1=%2").arg(FieldLabel(value.field), FieldText(value));
+    const QString why = answer.outcome.kind == LinkOutcome::Kind::Unconfirmed
+                            ? FaultText(answer.outcome)
+                            : OutcomeText(answer.outcome);
+    out_.Message(QStringLiteral("%1未确认 (%2), 读回: %3")
+                     .arg(label, why, holds.join(QStringLiteral(", "))));
+    return ExitCode::kRefusedOrMismatch;
 }
 
 int CtlSession::Read(const QString& what) {

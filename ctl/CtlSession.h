@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommissioningJob.h"
 #include "CommissioningRecord.h"
 #include "CtlOptions.h"
 #include "FieldValues.h"
@@ -80,41 +81,27 @@ private:
     // Where the module is reached, for messages: "COM1 (/dev/ttyUSB0), 9600".
     QString Where() const;
 
-    // apply: reads the module, writes what differs, reads back, compares;
-    // shared by one module and --each.
-    struct ApplyResult {
-        int exit = 0;
-        bool found = false;               // the module was read before the writes
-        std::vector<FieldUpdate> asFound; // every field, before the writes
-        std::optional<ProbeRegisters> probe;
-        std::vector<FieldUpdate> asLeft; // every field read back
-        QStringList mismatches;          // one line each, for a person
-        QJsonArray mismatchObjects;      // the same for a script
-        std::vector<Field> held;         // the module held the profile's value: left alone
-        std::vector<Field> written;      // written and confirmed
-        std::vector<Field> notWritten;   // after a write that failed: never sent
-        std::vector<Setting> sent;       // every write that went out, a failed one too
-    };
-    ApplyResult ApplyOnce(const std::vector<Setting>& settings);
-    // Every field, into `values`; 0, or the failure told and its exit status.
-    int ReadEveryField(std::vector<FieldUpdate>& values);
-    // The probe's registers; nullopt when the module refuses the probe.
-    std::optional<ProbeRegisters> ReadProbe(int& exit);
+    // apply: one commissioning job on the open line (module `number` of
+    // --each, 0 for one), stopped between writes by a signal.
+    JobResult RunJob(int number, const std::vector<Setting>& settings);
+    int ExitOf(const JobResult& result) const;
+    // Why the job stopped short, on stderr.
+    void TellFailure(const JobResult& result);
     int ApplyEach(const std::vector<Setting>& settings);
     // --each: waits until the module answers (present) or stops answering.
     enum class BenchWait { Changed, Enter, Stop };
     BenchWait WaitForModule(bool present);
     bool ModuleAnswers();
-    void ReportModule(int number, const ApplyResult& result, const QJsonValue& record);
+    void ReportModule(int number, const JobResult& result, const QJsonValue& record);
 
     // The record store --store names, opened once; 0 or kUsage, told.
     int OpenStore();
     // The commissioning record of module `number` (0: apply without --each).
-    CommissioningRecord RecordOf(int number, const ApplyResult& result) const;
+    CommissioningRecord RecordOf(int number, const JobResult& result) const;
     // Stores it unless --no-record, telling what went wrong on stderr. The
     // record's id for --json (null when it was not stored); `failed` set
     // when it was not stored at all.
-    QJsonValue StoreRecord(int number, const ApplyResult& result, bool& failed);
+    QJsonValue StoreRecord(int number, const JobResult& result, bool& failed);
 
     const CtlOptions& options_;
     const Output& out_;

@@ -29,7 +29,7 @@ int CtlSession::OpenStore() {
     return ExitCode::kSuccess;
 }
 
-CommissioningRecord CtlSession::RecordOf(int number, const ApplyResult& result) const {
+CommissioningRecord CtlSession::RecordOf(int number, const JobResult& result) const {
     CommissioningRecord record = CommissioningRecord::New();
     record.port = portName_;
     record.baud = options_.baud;
@@ -37,7 +37,7 @@ CommissioningRecord CtlSession::RecordOf(int number, const ApplyResult& result) 
     if (number > 0)
         record.tag.replace(kModuleNumber, QString::number(number));
     record.note = options_.note;
-    PutJobValues(record, {result.asFound, result.sent, result.asLeft, result.probe});
+    PutJobResult(record, result);
     // The readings at hand-over; qx57ctl keeps no trend to judge them by.
     for (const FieldUpdate& value : result.asLeft)
         if (FactsOf(value.field).kind == FieldKind::Temperature)
@@ -46,7 +46,7 @@ CommissioningRecord CtlSession::RecordOf(int number, const ApplyResult& result) 
     return record;
 }
 
-QJsonValue CtlSession::StoreRecord(int number, const ApplyResult& result, bool& failed) {
+QJsonValue CtlSession::StoreRecord(int number, const JobResult& result, bool& failed) {
     // A module that was not read has nothing to record.
     if (options_.noRecord || !result.found)
         return QJsonValue::Null;

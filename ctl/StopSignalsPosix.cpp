@@ -1,5 +1,8 @@
 #include "StopSignals.h"
 
+#include <QObject>
+#include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -10,15 +13,15 @@ namespace StopSignals {
 namespace {
 
 int pipeFds[2] = {-1, -1};
+std::atomic<int> stops{0};
 
 void OnSignal(int) {
     const int saved = errno;
+    stops.fetch_add(1);
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &byte, 1);
     errno = saved;
 }
-
-bool stopSeen = false;
 
 // Reads what standard input has; false at its end. True with `line` once a
 // newline came.
@@ -43,17 +46,39 @@ void Install() {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+// Empties the pipe; true when a stop was in it.
+bool Drain() {
+    bool any = false;
+    char bytes[64];
+    while (pipeFds[0] >= 0 && ::read(pipeFds[0], bytes, sizeof bytes) > 0)
+        any = true;
+    return any;
 }
 
 bool Pending() {
-    if (!stopSeen && pipeFds[0] >= 0) {
-        char byte = 0;
-        stopSeen = ::read(pipeFds[0], &byte, 1) == 1;
-    }
-    return stopSeen;
+    Drain();
+    return stops.load() > 0;
 }
+
+int Count() {
+    return stops.load();
+}
+
+void Notify(QObject* context, std::function<void(int count)> onStop) {
+    if (pipeFds[0] < 0)
+        return;
+    auto* notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [onStop = std::move(onStop)] {
+        if (Drain())
+            onStop(stops.load());
+    });
+}
+
+void Done() {}
 
 Wake Wait(int timeoutMs, bool watchInput) {
     if (Pending())

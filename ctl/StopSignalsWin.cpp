@@ -1,5 +1,8 @@
 #include "StopSignals.h"
 
+#include <QObject>
+#include <QWinEventNotifier>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -11,12 +14,36 @@ namespace {
 
 // Manual reset: once stopped, every later wait sees it.
 HANDLE stopEvent = nullptr;
+// Auto reset: set at each stop, for the event loop.
+HANDLE stopNews = nullptr;
+// Manual reset: the program has done what the stop asked.
+HANDLE doneEvent = nullptr;
+std::atomic<int> stops{0};
+
+// Windows ends the program this long after the console is closed.
+constexpr DWORD kCloseGraceMs = 4500;
 
 BOOL WINAPI OnControl(DWORD type) {
-    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT)
-        return FALSE; // closing the console ends the program as usual
-    SetEvent(stopEvent);
-    return TRUE;
+    switch (type) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        stops.fetch_add(1);
+        SetEvent(stopEvent);
+        SetEvent(stopNews);
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        // The program ends when this returns: it is given the time Windows
+        // allows to finish the write on the line and say what it did.
+        stops.fetch_add(1);
+        SetEvent(stopEvent);
+        SetEvent(stopNews);
+        WaitForSingleObject(doneEvent, kCloseGraceMs);
+        return TRUE;
+    default:
+        return FALSE;
+    }
 }
 
 // Standard input is read by a thread of its own: a pipe has no handle to
@@ -77,12 +104,31 @@ void Install() {
     if (stopEvent)
         return;
     stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (stopEvent)
+    stopNews = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    doneEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (stopEvent && stopNews && doneEvent)
         SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
 bool Pending() {
     return stopEvent && WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0;
+}
+
+int Count() {
+    return stops.load();
+}
+
+void Notify(QObject* context, std::function<void(int count)> onStop) {
+    if (!stopNews)
+        return;
+    auto* notifier = new QWinEventNotifier(stopNews, context);
+    QObject::connect(notifier, &QWinEventNotifier::activated, context,
+                     [onStop = std::move(onStop)] { onStop(stops.load()); });
+}
+
+void Done() {
+    if (doneEvent)
+        SetEvent(doneEvent);
 }
 
 Wake Wait(int timeoutMs, bool watchInput) {

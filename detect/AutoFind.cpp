@@ -1,5 +1,6 @@
 #include "AutoFind.h"
 
+#include "AnswerText.h"
 #include "AutoFindView.h"
 #include "FrameCodec.h"
 #include "ModbusRequest.h"
@@ -37,6 +38,7 @@ void AutoFind::Command1_Click() {
     connect(oAC.get(), &cAutoComm::RecvData, this, &AutoFind::oAC_RecvData);
     connect(oAC.get(), &cAutoComm::AllOK, this, &AutoFind::oAC_AllOK);
 
+    oAC->SetTrialRule([this](const ByteArray& heard) { return JudgeTrial(heard); });
     oAC->InitComm(oComm_, Timer1_, probe);
     oAC->StartAutoDetect();
 }
@@ -61,10 +63,17 @@ void AutoFind::oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate,
     heardNoise_ = false;
 }
 
+AnswerSearch AutoFind::JudgeTrial(const ByteArray& heard) const {
+    return FindAnswer(kProbe, heard, oComm_.Echo().PortEchoes(), true);
+}
+
 void AutoFind::oAC_RecvData(ByteArray& outData, bool& isContinue) {
-    emit Progress(QStringLiteral("收到: \r\n    ") + oAC->GetHEXString(outData));
-    // Noise, an echo of the probe or half a frame is not the module.
-    isContinue = !oAC->CheckCRC(outData, static_cast<int>(outData.size()));
+    // The one answer rule: noise, the probe's copy or half a frame is not
+    // the module, and is shown as such.
+    const AnswerSearch search = JudgeTrial(outData);
+    for (const HeardPiece& piece : search.pieces)
+        emit Progress(QStringLiteral("收到: \r\n    ") + HeardText(piece, kProbe.address));
+    isContinue = search.state != AnswerSearch::State::Found;
     heardNoise_ = isContinue;
     if (isContinue)
         return;

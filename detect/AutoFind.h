@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerRule.h"
 #include "ByteArray.h"
 
 #include <QObject>
@@ -42,6 +43,8 @@ private:
     void oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK);
     void oAC_RecvData(ByteArray& outData, bool& isContinue);
     void oAC_AllOK();
+    // A trial's bytes by the one answer rule, for the probe.
+    AnswerSearch JudgeTrial(const ByteArray& heard) const;
     // Lets go of the engine; safe inside the engine's own event.
     void ReleaseEngine();
 

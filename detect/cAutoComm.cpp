@@ -5,7 +5,7 @@
 #include "UiTimer.h"
 #include "cComm.h"
 
-#include <QCoreApplication>
+#include <QMetaObject>
 #include <cmath>
 
 namespace {
@@ -84,6 +84,7 @@ void cAutoComm::InitComm(cComm& oFrmComm, UiTimer& oFrmTimer, const ByteArray& a
         connect(oTimer, &UiTimer::Tick, this, &cAutoComm::oTimer_Tick);
     });
     Guarded([&] { arrProbe = arrSendBuff; });
+    ++trial_;
     DetectState = Idle;
     CurPort = 0;
     BaudIndex = -1;
@@ -158,16 +159,28 @@ void cAutoComm::RunTrial() {
         }
     }
     ++BaudIndex;
-    heardEcho_ = false;
+    heard_.clear();
+    waitedOnce_ = false;
+    const std::uint64_t trial = ++trial_;
     const std::int32_t baud = Baudrate();
     Guarded([&] { emit StartDetect(CurPort, baud); });
     Guarded([this] {
         if (oComm)
             oComm->CloseComm();
     });
-    if (!Pause())
-        return;
+    AfterPause([this, trial] { OpenAndProbe(trial); });
+}
 
+template <typename Step> void cAutoComm::AfterPause(Step step) {
+    // Posted behind the events already waiting: they run first, and nothing
+    // runs inside this handler.
+    QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+}
+
+void cAutoComm::OpenAndProbe(std::uint64_t trial) {
+    if (trial != trial_)
+        return;
+    const std::int32_t baud = Baudrate();
     std::int32_t result = cComm::kOpenFailed;
     Guarded([&] {
         if (oComm)
@@ -178,10 +191,7 @@ void cAutoComm::RunTrial() {
         // buffer they would be glued in front of it.
         oComm->DiscardInput();
         oComm->SendData(arrProbe);
-        if (!Pause())
-            return;
-        DetectState = AwaitReply;
-        Rearm(ReplyWaitMs(arrProbe.size(), baud));
+        AfterPause([this, trial] { AwaitAnswer(trial); });
         return;
     }
 
@@ -192,6 +202,13 @@ void cAutoComm::RunTrial() {
         BaudIndex = LastBaudIndex();
     Rearm(kBetweenTrialsMs);
     DetectState = NextTrial;
+}
+
+void cAutoComm::AwaitAnswer(std::uint64_t trial) {
+    if (trial != trial_)
+        return;
+    DetectState = AwaitReply;
+    Rearm(ReplyWaitMs(arrProbe.size(), Baudrate()));
 }
 
 void cAutoComm::ReplyWaitExpired() {
@@ -205,27 +222,26 @@ void cAutoComm::ReplyWaitExpired() {
 }
 
 void cAutoComm::TakeAnswer() {
-    bool onlyCopy = false;
     Guarded([&] {
-        if (!oComm)
-            return;
-        BurstReading reading = oComm->Echo().Read(oComm->GetData(), arrProbe);
-        arrAnswer = std::move(reading.answer);
-        onlyCopy = reading.onlyCopy;
+        if (oComm) {
+            const ByteArray burst = oComm->GetData();
+            heard_.insert(heard_.end(), burst.begin(), burst.end());
+        }
     });
-    // An echoing adapter hands back the probe itself: that is no module.
-    // Its copy can end a burst well before a slow module's answer begins,
-    // so the trial waits once more for that answer before it gives up.
-    if (onlyCopy) {
-        if (heardEcho_) {
-            ReplyWaitExpired();
+    // An echoing adapter hands back the probe itself, and its copy can end a
+    // burst well before a slow module's answer begins: the trial waits once
+    // more for that answer before it gives up.
+    if (rule_ && !waitedOnce_) {
+        const AnswerSearch search = rule_(heard_);
+        if (search.state != AnswerSearch::State::Found &&
+            search.outcome.kind == LinkOutcome::Kind::OnlyEcho) {
+            waitedOnce_ = true;
+            DetectState = AwaitReply;
+            Rearm(ReplyWaitMs(arrProbe.size(), Baudrate()));
             return;
         }
-        heardEcho_ = true;
-        DetectState = AwaitReply;
-        Rearm(ReplyWaitMs(arrProbe.size(), Baudrate()));
-        return;
     }
+    arrAnswer = heard_;
     ContinueFlag = false;
     Guarded([this] {
         if (oComm)
@@ -247,10 +263,4 @@ void cAutoComm::Rearm(int intervalMs) {
     oTimer->SetEnabled(false);
     oTimer->SetInterval(intervalMs);
     oTimer->SetEnabled(true);
-}
-
-bool cAutoComm::Pause() {
-    const QPointer<cAutoComm> self(this);
-    Guarded([] { QCoreApplication::processEvents(); });
-    return !self.isNull();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerRule.h"
 #include "ByteArray.h"
 
 #include <QObject>
@@ -7,6 +8,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -58,6 +60,12 @@ public:
     // Milliseconds to wait for the answer to a probe of probeBytes bytes.
     static int ReplyWaitMs(std::size_t probeBytes, std::int32_t baudrate);
 
+    // What the bytes a trial heard say, by its owner's answer rule. A trial
+    // whose bytes may still grow into the answer (only the adapter's copy
+    // of the probe so far) waits once more before it gives up.
+    using TrialRule = std::function<AnswerSearch(const ByteArray& heard)>;
+    void SetTrialRule(TrialRule rule) { rule_ = std::move(rule); }
+
 signals:
     // An answer was fetched and the port closed. Set isContinue to go on
     // with the next rate on the same port.
@@ -77,8 +85,14 @@ private:
     void TakeAnswer();
     // Stops the lent timer, sets its interval and starts it again.
     void Rearm(int intervalMs);
-    // Lets the events already waiting run; false when this engine did not survive them.
-    bool Pause();
+    // The trial's second step, once the events already waiting have run:
+    // open the port and send the probe.
+    void OpenAndProbe(std::uint64_t trial);
+    // Its third: wait for the answer.
+    void AwaitAnswer(std::uint64_t trial);
+    // Runs `step` once the events already waiting have run, unless another
+    // trial or search has begun meanwhile.
+    template <typename Step> void AfterPause(Step step);
     int LastBaudIndex() const { return static_cast<int>(arrBaudList.size()) - 1; }
 
     std::int32_t DetectState = Idle;
@@ -88,8 +102,14 @@ private:
     ByteArray arrProbe;
     ByteArray arrAnswer;
     bool ContinueFlag = false;
-    // This trial has fetched the adapter's copy of the probe already.
-    bool heardEcho_ = false;
+    // The bytes this trial heard, over every burst it fetched.
+    ByteArray heard_;
+    // This trial has waited once more for an answer behind the probe's copy.
+    bool waitedOnce_ = false;
+    TrialRule rule_;
+    // Counts trials and searches, so that a step left waiting for a pause
+    // never runs into a later one.
+    std::uint64_t trial_ = 0;
     QPointer<cComm> oComm;
     QPointer<UiTimer> oTimer;
 };

@@ -1,10 +1,10 @@
 #include "LineEngine.h"
 
 #include "RegisterMap.h"
-#include "SerialLibrary.h"
 #include "cComm.h"
 
 #include <QEventLoop>
+#include <QMetaObject>
 #include <algorithm>
 
 LineEngine::LineEngine(cComm& port, TickCounter& ticks, UiTimer::Mode timerMode, QObject* parent)
@@ -27,11 +27,11 @@ LineEngine::LineEngine(cComm& port, TickCounter& ticks, UiTimer::Mode timerMode,
         if (giveUpFor_ == id_)
             WindowPassed(true);
     });
-    connect(&port_, &cComm::Received, this, [this] { Heard(false); });
-    connect(&port_, &cComm::OnComm, this, [this] { Heard(true); });
+    connect(&port_, &cComm::Received, this, [this] { Arrived(false); });
+    connect(&port_, &cComm::OnComm, this, [this] { Arrived(true); });
     connect(&port_, &cComm::OnPortGone, this, [this] {
         if (done_)
-            Finish({LinkOutcome::Kind::PortLost, {}});
+            Lost();
     });
 }
 
@@ -40,7 +40,7 @@ LineEngine::~LineEngine() = default;
 LineEngine::OpenResult LineEngine::Open(int com, int rate) {
     if (port_.PortOpen())
         port_.CloseComm();
-    owed_.reset();
+    LineOpened();
     if (port_.DevicePath(com).isEmpty() || !port_.DevicePresent(com))
         return OpenResult::Missing;
     switch (port_.OpenComm(com, rate)) {
@@ -61,14 +61,25 @@ LineEngine::OpenResult LineEngine::Open(int com, int rate) {
 
 void LineEngine::Close() {
     port_.CloseComm();
+    LineOpened();
+}
+
+void LineEngine::LineOpened() {
     owed_.reset();
+    trailing_ = false;
+    heard_.clear();
 }
 
 int LineEngine::HoldMs(const ModbusRequest& request) const {
-    if (!owed_ || *owed_ == request.Frame())
-        return 0;
-    const auto since = static_cast<int>(ticks_.GetTickCount() - owedTick_);
-    return std::max(kLateAnswerMs - since, 0);
+    int hold = 0;
+    if (owed_ && *owed_ != request.Frame()) {
+        const auto since = static_cast<int>(ticks_.GetTickCount() - owedTick_);
+        hold = std::max(kLateAnswerMs - since, 0);
+    }
+    // A request sent into bytes still arriving would have them for its answer.
+    if (trailing_ && port_.BurstPending())
+        hold = std::max(hold, cComm::kGapTimeMs);
+    return hold;
 }
 
 bool LineEngine::Send(const ModbusRequest& request) {
@@ -76,9 +87,11 @@ bool LineEngine::Send(const ModbusRequest& request) {
     // comes now is its own.
     if (owed_ && *owed_ != request.Frame())
         owed_.reset();
+    trailing_ = false;
     // Whatever came before this request cannot be its answer; left in the
     // buffer it would be glued in front of it.
     port_.DiscardInput();
+    heard_.clear();
     inHand_ = request;
     sent_ = request.Frame();
     sentTick_ = ticks_.GetTickCount();
@@ -92,17 +105,33 @@ int LineEngine::SinceSentMs() const {
     return static_cast<int>(ticks_.GetTickCount() - sentTick_);
 }
 
-Judgement LineEngine::Judge(const ByteArray& burst, bool final) {
-    Judgement judged = JudgeAnswer(inHand_, sent_, burst, port_.Echo(), final);
-    if (judged.state != Judgement::State::Ended)
-        return judged;
-    judged.outcome.ms = SinceSentMs();
-    return judged;
+void LineEngine::Hear(const ByteArray& bytes) {
+    heard_.insert(heard_.end(), bytes.begin(), bytes.end());
 }
 
-void LineEngine::Ended(const LinkOutcome& outcome) {
+AnswerSearch LineEngine::Timed(AnswerSearch search) const {
+    if (search.state == AnswerSearch::State::Found)
+        search.outcome.ms = SinceSentMs();
+    return search;
+}
+
+AnswerSearch LineEngine::Look(bool quiet) {
+    return Timed(FindAnswer(inHand_, heard_, port_.Echo().PortEchoes(), quiet));
+}
+
+AnswerSearch LineEngine::Conclude() {
+    return Look(true);
+}
+
+void LineEngine::Ended(const AnswerSearch& search) {
     using Kind = LinkOutcome::Kind;
-    switch (outcome.kind) {
+    if (search.echoSeen)
+        port_.Echo().Learn();
+    const auto answer =
+        std::find_if(search.pieces.begin(), search.pieces.end(),
+                     [](const HeardPiece& p) { return p.role == HeardPiece::Role::Answer; });
+    trailing_ = answer != search.pieces.end() && answer + 1 != search.pieces.end();
+    switch (search.outcome.kind) {
     case Kind::Normal:
     case Kind::SensorBreak:
     case Kind::Refused:
@@ -111,8 +140,8 @@ void LineEngine::Ended(const LinkOutcome& outcome) {
         return;
     case Kind::NoAnswer:
     case Kind::OnlyEcho:
-    case Kind::BadCrc:
-    case Kind::Mismatch:
+    case Kind::BadAnswer:
+    case Kind::Unconfirmed:
         // Its answer may still be on its way.
         owed_ = sent_;
         owedTick_ = sentTick_;
@@ -124,9 +153,10 @@ void LineEngine::Start(const ModbusRequest& request, std::function<void(const Li
     done_ = std::move(done);
     ++id_;
     waiting_ = request;
-    copyHeard_ = false;
+    windowPassed_ = false;
+    heard_.clear();
     if (!port_.PortOpen())
-        return Finish({LinkOutcome::Kind::PortLost, {}});
+        return Lost();
     const int hold = HoldMs(request);
     if (hold == 0)
         return SendNow();
@@ -145,61 +175,62 @@ void LineEngine::SendNow() {
     if (!done_)
         return;
     if (!Send(waiting_))
-        return Finish({LinkOutcome::Kind::PortLost, {}});
+        return Lost();
     windowFor_ = giveUpFor_ = id_;
     Arm(window_, kAnswerWindowMs);
     Arm(giveUp_, kGiveUpMs);
 }
 
-void LineEngine::Heard(bool final) {
+void LineEngine::Arrived(bool quiet) {
     // While a request waits out an owed answer, what comes is that answer's
     // and is dropped as the request goes out.
-    if (!done_ || hold_.Enabled() || port_.DataLen() == 0)
+    if (!done_ || hold_.Enabled())
         return;
-    const Judgement judged = Judge(port_.Peek(), final);
-    switch (judged.state) {
-    case Judgement::State::NeedMore:
-        return;
-    case Judgement::State::CopyOnly:
-        port_.GetData();
-        copyHeard_ = true;
-        return;
-    case Judgement::State::Ended:
-        // An answer split by a pause longer than the silence: the rest may come.
-        if (judged.unfinished)
-            return;
-        port_.GetData();
-        return Finish({judged.outcome, judged.answer});
-    }
+    heard_ = port_.Peek();
+    if (port_.DataLen() == 0)
+        heard_.clear();
+    const AnswerSearch search = Look(quiet);
+    if (search.state == AnswerSearch::State::Found)
+        return Finish(search);
+    // The window passed while bytes were still coming; now they have all come.
+    if (quiet && windowPassed_)
+        Finish(search);
 }
 
 void LineEngine::WindowPassed(bool givingUp) {
     if (!done_)
         return;
-    const int heard = port_.DataLen();
-    // Bytes still coming are waited for, up to the give-up time.
-    if (heard > 0 && !givingUp)
+    // Bytes still coming may hold the answer: they are waited for until the
+    // line falls silent, or up to the give-up time.
+    if (!givingUp && port_.BurstPending()) {
+        windowPassed_ = true;
         return;
-    LinkOutcome outcome(copyHeard_ ? LinkOutcome::Kind::OnlyEcho : LinkOutcome::Kind::NoAnswer);
-    if (heard > 0) {
-        outcome.kind = LinkOutcome::Kind::BadCrc;
-        outcome.bytes = heard;
-        port_.GetData();
     }
-    Finish({outcome, {}});
+    Finish(Conclude());
 }
 
-void LineEngine::Finish(LineAnswer answer) {
+void LineEngine::Lost() {
+    AnswerSearch search = Look(true);
+    search.state = AnswerSearch::State::Pending;
+    search.answer.clear();
+    search.outcome = LinkOutcome(LinkOutcome::Kind::PortLost);
+    search.pieces = NoneAnswering(std::move(search.pieces));
+    Finish(search);
+}
+
+void LineEngine::Finish(const AnswerSearch& search) {
     auto done = std::move(done_);
     done_ = nullptr;
     ++id_; // every timer of this request is stale now
     for (UiTimer* timer : {&hold_, &window_, &giveUp_})
         timer->SetEnabled(false);
-    Ended(answer.outcome);
-    if (!answer.frame.empty())
-        emit FrameTaken(answer.frame);
+    if (port_.DataLen() > 0)
+        port_.GetData();
+    Ended(search);
+    if (!search.pieces.empty())
+        emit Heard(search.pieces);
     if (done)
-        done(answer);
+        done({search.outcome, search.answer});
 }
 
 LineAnswer LineEngine::Transact(const ModbusRequest& request) {
@@ -216,16 +247,24 @@ LineAnswer LineEngine::Transact(const ModbusRequest& request) {
     return result;
 }
 
-LineEngine::RateFollow LineEngine::FollowRate(int com, int newRate, int oldRate) {
+void LineEngine::FollowRate(int com, int newRate, int oldRate,
+                            std::function<void(RateFollow)> done) {
     const ModbusRequest probe = FindReadRequest(RequestCode::ReadBaud)->request;
-    if (Open(com, newRate) != OpenResult::Opened)
-        return RateFollow::OpenFailed;
-    if (Transact(probe).outcome.kind == LinkOutcome::Kind::Normal)
-        return RateFollow::AtNewRate;
-    if (Open(com, oldRate) != OpenResult::Opened)
-        return RateFollow::OpenFailed;
-    if (Transact(probe).outcome.kind == LinkOutcome::Kind::Normal)
-        return RateFollow::StillAtOldRate;
-    Open(com, newRate);
-    return RateFollow::Silent;
+    if (Open(com, newRate) != OpenResult::Opened) {
+        QMetaObject::invokeMethod(
+            this, [done] { done(RateFollow::PortFailed); }, Qt::QueuedConnection);
+        return;
+    }
+    Start(probe, [this, com, newRate, oldRate, probe, done](const LineAnswer& atNew) {
+        if (atNew.outcome.kind == LinkOutcome::Kind::Normal)
+            return done(RateFollow::AtNewRate);
+        if (Open(com, oldRate) != OpenResult::Opened)
+            return done(RateFollow::PortFailed);
+        Start(probe, [this, com, newRate, done](const LineAnswer& atOld) {
+            if (atOld.outcome.kind == LinkOutcome::Kind::Normal)
+                return done(RateFollow::StillAtOldRate);
+            Open(com, newRate);
+            done(RateFollow::Silent);
+        });
+    });
 }

@@ -2,7 +2,8 @@
 
 #include "AnswerRule.h"
 #include "ByteArray.h"
-#include "LinkStatus.h"
+#include "JobLine.h"
+#include "LinkOutcome.h"
 #include "ModbusRequest.h"
 #include "TickCounter.h"
 #include "UiTimer.h"
@@ -12,31 +13,35 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class cComm;
 
 // One request on the line, how it ended and the module's frame.
 struct LineAnswer {
     LinkOutcome outcome{LinkOutcome::Kind::NoAnswer};
-    ByteArray frame; // Normal, SensorBreak, Refused, Mismatch: CRC included
+    ByteArray frame; // the answer (Normal, SensorBreak, Refused): CRC included
 };
 
 // The line engine every front end drives: it opens the port, sends one
-// request at a time, remembers an answer the line still owes, and judges
-// what comes back by the one answer rule (AnswerRule.h). How a request
-// finishes is the front end's choice:
-//  - the window fetches the burst its reply timer waited for and hands it
-//    to Judge() (RequestCycle);
-//  - Start() and Transact() finish the moment a whole checked frame is
-//    here, waiting for bytes on the event loop, never by sleeping.
+// request at a time, remembers an answer the line still owes, and looks for
+// the answer in every byte heard after a request by the one answer rule
+// (AnswerRule.h). A frame that is not the answer never ends a request; only
+// the end of its reply window does. How a request finishes is the front
+// end's choice:
+//  - the window hands the engine each burst its reply timer fetched (Hear)
+//    and looks for the answer in all of them (Look); its queue concludes
+//    the request when the reply window has passed (Conclude);
+//  - Start() and Transact() finish the moment the answer is whole, waiting
+//    for bytes on the event loop, never by sleeping.
 class LineEngine : public QObject {
     Q_OBJECT
 public:
     enum class OpenResult { Opened, Missing, Denied, Busy, Refused, RateRefused, UnsupportedRate };
 
-    // A module that has not begun to answer within this long is taken as
-    // silent; its answer is owed, and may still come, until twice as long
-    // after the request went out.
+    // A module that has not answered within this long is taken as silent;
+    // its answer is owed, and may still come, until twice as long after the
+    // request went out.
     static constexpr int kAnswerWindowMs = 1000;
     static constexpr int kLateAnswerMs = 2 * kAnswerWindowMs;
     // A line that never falls silent, or an answer that never ends.
@@ -54,11 +59,12 @@ public:
     OpenResult Open(int com, int rate);
     void Close();
     // The port was opened by its owner: the old line owes nothing.
-    void LineOpened() { owed_.reset(); }
+    void LineOpened();
 
     // How long a request must wait before it goes out: an earlier, different
-    // request's answer may still come and must not be taken for its own.
-    // The same request asked again may take that answer.
+    // request's answer may still come and must not be taken for its own, and
+    // bytes that followed the last answer may still be arriving. The same
+    // request asked again may take that answer.
     int HoldMs(const ModbusRequest& request) const;
 
     // Sends the request (what came before is dropped); false when the
@@ -69,16 +75,24 @@ public:
     const ByteArray& SentFrame() const { return sent_; }
     // Milliseconds since the request in hand went out.
     int SinceSentMs() const;
-    // Judges bytes heard after the request in hand (AnswerRule.h), timed
-    // from its sending.
-    Judgement Judge(const ByteArray& burst, bool final);
-    // The request in hand has ended: an answer that did not come is owed.
-    void Ended(const LinkOutcome& outcome);
+    // Bytes heard after the request in hand, as its owner fetched them.
+    void Hear(const ByteArray& bytes);
+    // Bytes heard since the request in hand went out.
+    const ByteArray& HeardBytes() const { return heard_; }
+    // Looks for the answer in every byte heard since the request went out.
+    // `quiet`: the line has fallen silent after them.
+    AnswerSearch Look(bool quiet);
+    // The reply window has passed: the answer, if it came after all, or
+    // what the bytes heard say (NoAnswer, OnlyEcho, BadAnswer, Unconfirmed).
+    AnswerSearch Conclude();
+    // The request in hand has ended with `search`: an answer that did not
+    // come is owed.
+    void Ended(const AnswerSearch& search);
 
-    // Finishing at the first whole frame. `done` gets the request's outcome
-    // once (PortLost when the port goes or was never open).
+    // Finishing at the answer. `done` gets the request's outcome once
+    // (PortLost when the port goes or was never open).
     void Start(const ModbusRequest& request, std::function<void(const LineAnswer&)> done);
-    // Start() and wait for it on a local event loop.
+    // Start() and wait for it on a local event loop (qx57ctl's one-shot commands).
     LineAnswer Transact(const ModbusRequest& request);
 
     // Where the module answers after it confirmed a new rate: it takes the
@@ -86,8 +100,8 @@ public:
     // the old one when it does not answer there. A module that confirmed
     // the rate but did not switch is StillAtOldRate. The line is left open
     // at the rate it answered at (at the new one when it answered at none).
-    enum class RateFollow { AtNewRate, StillAtOldRate, Silent, OpenFailed };
-    RateFollow FollowRate(int com, int newRate, int oldRate);
+    // `done` gets the verdict once, from the event loop.
+    void FollowRate(int com, int newRate, int oldRate, std::function<void(RateFollow)> done);
     bool Busy() const { return static_cast<bool>(done_); }
     // Start()'s timers: the wait for an owed answer, the answer window and
     // the give-up time. Each is armed for one request only.
@@ -96,26 +110,34 @@ public:
     UiTimer& GiveUpTimer() { return giveUp_; }
 
 signals:
-    // A frame went out, or was judged to be the answer ("发送"/"接收").
+    // A frame went out ("发送").
     void FrameSent(const ByteArray& frame);
-    void FrameTaken(const ByteArray& frame);
+    // A request Start() sent has ended: everything heard after it, each run
+    // marked as the answer or not ("接收").
+    void Heard(const std::vector<HeardPiece>& pieces);
 
 private:
     void SendNow();
-    void Heard(bool final);
+    void Arrived(bool quiet);
     void WindowPassed(bool givingUp);
     // Starts `timer` for the request in hand.
     void Arm(UiTimer& timer, int ms);
-    void Finish(LineAnswer answer);
+    void Finish(const AnswerSearch& search);
+    void Lost();
+    AnswerSearch Timed(AnswerSearch search) const;
 
     cComm& port_;
     TickCounter& ticks_;
     ModbusRequest inHand_;
     ByteArray sent_;
+    ByteArray heard_;
     std::uint32_t sentTick_ = 0;
     // The request whose answer did not come, and when it went out.
     std::optional<ByteArray> owed_;
     std::uint32_t owedTick_ = 0;
+    // Bytes followed the last answer: a duplicate or another talker, still
+    // on the line perhaps.
+    bool trailing_ = false;
 
     // Start(): the request on its way, its callback and its timers. Each
     // request has its own id, so a timer left from an earlier one can never
@@ -123,7 +145,7 @@ private:
     std::function<void(const LineAnswer&)> done_;
     std::uint64_t id_ = 0;
     ModbusRequest waiting_; // held before it goes out
-    bool copyHeard_ = false;
+    bool windowPassed_ = false;
     UiTimer hold_;
     UiTimer window_;
     UiTimer giveUp_;

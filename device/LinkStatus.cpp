@@ -1,5 +1,6 @@
 #include "LinkStatus.h"
 
+#include "AnswerText.h"
 #include "RegisterMap.h"
 
 namespace {
@@ -53,12 +54,12 @@ QString OutcomeText(const LinkOutcome& outcome) {
         return QStringLiteral("无应答");
     case Kind::OnlyEcho:
         return QStringLiteral("仅有回显");
-    case Kind::BadCrc:
-        return QStringLiteral("校验错误: 收到 %1 字节").arg(outcome.bytes);
+    case Kind::BadAnswer:
+        return QStringLiteral("应答有误: ") + FaultText(outcome);
+    case Kind::Unconfirmed:
+        return QStringLiteral("未确认: ") + FaultText(outcome);
     case Kind::Refused:
         return QStringLiteral("模块拒绝: ") + ExceptionMeaning(outcome.exceptionCode);
-    case Kind::Mismatch:
-        return QStringLiteral("应答不符");
     case Kind::SensorBreak: {
         QStringList names;
         for (const Field field : outcome.broken)

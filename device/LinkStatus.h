@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AnswerText.h"
+#include "LinkOutcome.h"
 #include "ModuleFields.h"
 
 #include <QObject>
@@ -7,35 +9,8 @@
 #include <QStringList>
 #include <vector>
 
-// How one request on the line ended.
-struct LinkOutcome {
-    enum class Kind {
-        Normal,      // a checked reply that answers the request
-        NoAnswer,    // nothing within the reply window
-        OnlyEcho,    // only the adapter's copy of the request
-        BadCrc,      // bytes, but no frame with a good CRC
-        Refused,     // an exception reply
-        Mismatch,    // a good frame that answers some other request
-        SensorBreak, // a temperature read as the module's error value
-        PortLost,    // the device went away
-    };
-    // Implicit: a kind alone is a whole outcome.
-    LinkOutcome(Kind how = Kind::Normal) : kind(how) {}
-
-    Kind kind;
-    int ms = 0;                // from sending to the checked reply
-    int bytes = 0;             // BadCrc: how many came
-    int exceptionCode = 0;     // Refused
-    std::vector<Field> broken; // SensorBreak: the temperatures with an open sensor
-    QString written;           // Normal after a confirmed write: "通道1偏移 1.5"
-    // Normal or SensorBreak after a read: the values it answered with.
-    std::vector<FieldUpdate> values;
-
-    bool operator==(const LinkOutcome&) const = default;
-};
-
 // The outcome in the technician's words, e.g. "正常 476 ms",
-// "模块拒绝: 02 寄存器地址无效", "传感器断线: 通道2".
+// "模块拒绝: 02 寄存器地址无效", "传感器断线: 通道2", "应答有误: CRC 错误".
 QString OutcomeText(const LinkOutcome& outcome);
 
 // Requests and how they ended since the port was opened.

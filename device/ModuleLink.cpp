@@ -23,7 +23,8 @@ ModuleLink::ModuleLink(SerialLibrary& library, TickCounter& ticks, LinkTimers ti
     timers.reply.SetEnabled(false);
     timers.reply.SetInterval(kReplyTimerMs);
     port_ = std::make_unique<cComm>(library);
-    engine_ = std::make_unique<LineEngine>(*port_, ticks);
+    // The engine's own timers run as the lent ones do: a test plays them all.
+    engine_ = std::make_unique<LineEngine>(*port_, ticks, timers.reply.TimerMode());
     // The cycle subscribes to Timer1 here, before auto-find's engine ever
     // can: on a shared tick the window's handler must run first.
     cycle_ = std::make_unique<RequestCycle>(*engine_, timers.reply, view);
@@ -40,6 +41,7 @@ ModuleLink::ModuleLink(SerialLibrary& library, TickCounter& ticks, LinkTimers ti
     connect(queue_.get(), &RequestQueue::Sent, status_.get(), &LinkStatus::Sent);
     connect(queue_.get(), &RequestQueue::Finished, status_.get(),
             [this](const QueuedRequest&, const LinkOutcome& outcome) { status_->Record(outcome); });
+    connect(queue_.get(), &RequestQueue::Finished, this, &ModuleLink::ReadBackUnconfirmed);
 }
 
 ModuleLink::~ModuleLink() {
@@ -82,20 +84,36 @@ void ModuleLink::Submit(RequestCode code, const ModbusRequest& request) {
 void ModuleLink::WriteConfirmed(const ModbusRequest& request) {
     const std::optional<int> code = WrittenBaudCode(request.Frame());
     const std::optional<int> rate = code ? ModuleBaud::RateOfCode(*code) : std::nullopt;
-    if (!rate || !port_->PortOpen())
+    if (rate)
+        FollowRate(*rate);
+}
+
+void ModuleLink::FollowRate(int newRate) {
+    if (!port_->PortOpen() || following_)
         return;
     // The module now listens at the new rate only: follow it, or it is cut
     // off. Continuous reading and the requests waiting go on at the rate it
     // answers at; meanwhile nothing else goes out.
     const int oldRate = port_->LineRate();
+    following_ = true;
     queue_->Pause();
-    const LineEngine::RateFollow how = engine_->FollowRate(port_->Port(), *rate, oldRate);
-    const QString reason =
-        how == LineEngine::RateFollow::OpenFailed ? port_->LastError() : QString();
-    if (how == LineEngine::RateFollow::OpenFailed)
-        LineClosed();
-    queue_->Resume();
-    emit RateFollowed(static_cast<int>(how), *rate, oldRate, reason);
+    engine_->FollowRate(port_->Port(), newRate, oldRate, [this, newRate, oldRate](auto how) {
+        following_ = false;
+        const QString reason = how == RateFollow::PortFailed ? port_->LastError() : QString();
+        if (how == RateFollow::PortFailed)
+            LineClosed();
+        queue_->Resume();
+        emit RateFollowed(static_cast<int>(how), newRate, oldRate, reason);
+    });
+}
+
+void ModuleLink::ReadBackUnconfirmed(const QueuedRequest& request, const LinkOutcome& outcome) {
+    if (outcome.kind != LinkOutcome::Kind::Unconfirmed)
+        return;
+    // The module heard something back that was not the confirmation: what it
+    // holds now is only known by reading it.
+    if (const ReadRequest* read = ReadBackOf(request.request))
+        Submit(read->code, read->request);
 }
 
 void ModuleLink::PortWentAway() {
@@ -105,6 +123,7 @@ void ModuleLink::PortWentAway() {
     poller_->Stop();
     // The request on the line, if any, ends as lost and is counted; the
     // counters always add up to the requests sent.
+    cycle_->LineLost();
     if (!queue_->LineLost())
         status_->LineLost();
     emit PortGone();

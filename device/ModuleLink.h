@@ -15,6 +15,7 @@ class Poller;
 class RequestCycle;
 class RequestCycleView;
 class RequestQueue;
+struct QueuedRequest;
 class SerialLibrary;
 class TickCounter;
 class UiTimer;
@@ -60,20 +61,27 @@ public:
     void LineClosed();
     // A button's request, through the queue.
     void Submit(RequestCode code, const ModbusRequest& request);
+    // Follows the module to `newRate` it was asked to take (RateFollowed
+    // tells where it answers); nothing else goes out meanwhile. A confirmed
+    // baud write starts this by itself.
+    void FollowRate(int newRate);
+    bool Following() const { return following_; }
 
 signals:
     // The device went away; the port is closed and the status says so.
     void PortGone();
     // The module confirmed `newRate`; where it answers now (LineEngine::
     // FollowRate): the port is open at the new rate (AtNewRate, Silent), at
-    // the old one (StillAtOldRate), or closed (OpenFailed, `reason`).
+    // the old one (StillAtOldRate), or closed (PortFailed, `reason`).
     void RateFollowed(int how, int newRate, int oldRate, const QString& reason);
 
 private:
     void WriteConfirmed(const ModbusRequest& request);
+    void ReadBackUnconfirmed(const QueuedRequest& request, const LinkOutcome& outcome);
     void PortWentAway();
 
     RequestCycleView& view_;
+    bool following_ = false;
     std::unique_ptr<cComm> port_;
     std::unique_ptr<LineEngine> engine_;
     std::unique_ptr<RequestCycle> cycle_;

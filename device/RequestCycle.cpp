@@ -50,6 +50,7 @@ bool RequestCycle::SendCommand(const ModbusRequest& request, bool quiet) {
         return false;
     }
     quiet_ = quiet;
+    awaiting_ = true;
     if (AllowMonitor && !quiet_)
         view_.AppendMonitor(QStringLiteral("发送: \r\n") + GetHEXString(engine_.SentFrame()));
     return true;
@@ -60,7 +61,9 @@ void RequestCycle::TellPortClosed() {
 }
 
 void RequestCycle::ProcessReply() {
-    if (PendingCmd == RequestCode::AutoDetect)
+    // The engine is finishing a request of its own (following a new rate):
+    // the bytes are its.
+    if (PendingCmd == RequestCode::AutoDetect || engine_.Busy())
         return;
     cComm& port = engine_.Port();
     const int heard = port.DataLen();
@@ -68,22 +71,55 @@ void RequestCycle::ProcessReply() {
     // An empty fetch yields one stale byte: nothing came.
     if (heard == 0)
         return;
-    const Judgement judged = engine_.Judge(burst, true);
-    // Only the adapter's copy of the request: its answer may still come.
-    if (judged.state == Judgement::State::CopyOnly) {
-        emit CopyHeard();
+    if (!awaiting_) {
+        // Nothing waits for an answer: shown, never decoded.
+        ShowHeard(NoneAnswering(FindAnswer(engine_.InHand(), burst, true, true).pieces));
         return;
     }
-    arrRecv = judged.answer.empty() ? burst : judged.answer;
-    const LinkOutcome& outcome = judged.outcome;
+    engine_.Hear(burst);
+    // The reply timer fires once the line has been quiet a while.
+    const AnswerSearch search = engine_.Look(true);
+    // What is not the answer never ends the request: it waits for the rest
+    // of its reply window.
+    if (search.state == AnswerSearch::State::Found)
+        Finish(search);
+}
+
+void RequestCycle::Conclude() {
+    cComm& port = engine_.Port();
+    if (port.DataLen() > 0)
+        engine_.Hear(port.GetData());
+    Finish(engine_.Conclude());
+}
+
+void RequestCycle::LineLost() {
+    if (!awaiting_)
+        return;
+    awaiting_ = false;
+    cComm& port = engine_.Port();
+    if (port.DataLen() > 0)
+        engine_.Hear(port.GetData());
+    ShowHeard(NoneAnswering(engine_.Conclude().pieces));
+}
+
+void RequestCycle::ShowHeard(const std::vector<HeardPiece>& pieces) {
+    if (AllowMonitor && !quiet_)
+        for (const HeardPiece& piece : pieces)
+            view_.AppendMonitor(QStringLiteral("接收: \r\n") +
+                                HeardText(piece, engine_.InHand().address));
+}
+
+void RequestCycle::Finish(const AnswerSearch& search) {
+    awaiting_ = false;
+    arrRecv = search.answer.empty() ? engine_.HeardBytes() : search.answer;
+    const LinkOutcome& outcome = search.outcome;
     if (!outcome.values.empty())
         view_.ApplyFieldUpdates(outcome.values);
-    if (!judged.answer.empty() && AllowMonitor && !quiet_)
-        view_.AppendMonitor(QStringLiteral("接收: \r\n") + GetHEXString(judged.answer));
+    ShowHeard(search.pieces);
+    engine_.Ended(search);
     // A confirmed baud rate takes the port along before the next request.
     if (engine_.InHand().IsWrite() && outcome.kind == LinkOutcome::Kind::Normal)
         emit WriteConfirmed(engine_.InHand());
-    engine_.Ended(outcome);
     emit AnswerTaken(outcome);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerRule.h"
 #include "ByteArray.h"
 #include "LinkStatus.h"
 #include "ModbusRequest.h"
@@ -30,9 +31,11 @@ public:
 // The window's way of finishing a request on the line engine: a button
 // records what it asks in PendingCmd and sends its request; when the port
 // object reports the end of a burst the reply timer is (re)armed, and its
-// tick fetches the burst and has the engine judge it by the one answer
-// rule. Only an answer to the request in hand is decoded; the fields and
-// the monitor show it.
+// tick fetches the burst and has the engine look for the answer, by the one
+// answer rule, in every byte heard since the request went out. Only the
+// answer to the request in hand is decoded; the fields show it, and the
+// monitor shows it together with every byte skipped. Without an answer the
+// request goes on until its reply window has passed (Conclude).
 class RequestCycle : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +64,11 @@ public:
     // "串口未打开!": the answer to a request while the technician has no port open.
     void TellPortClosed();
     void ProcessReply();
+    // The reply window has passed: the request ends with what was heard.
+    void Conclude();
+    // The port went away with the request on the line: what was heard of
+    // it is shown, none of it as the answer.
+    void LineLost();
     void oComm_OnComm();
     void Timer1_Tick();
 
@@ -79,13 +87,14 @@ public:
 signals:
     // The reply to the latest request was fetched, and this is how it ended it.
     void AnswerTaken(const LinkOutcome& outcome);
-    // Only the adapter's copy of the latest request came back; its answer
-    // may still come.
-    void CopyHeard();
     // The module answered the write `request` as done.
     void WriteConfirmed(const ModbusRequest& request);
 
 private:
+    void Finish(const AnswerSearch& search);
+    // The bytes heard, in the monitor as "接收" entries (unless quiet).
+    void ShowHeard(const std::vector<HeardPiece>& pieces);
+
     LineEngine& engine_;
     UiTimer& Timer1_;
     RequestCycleView& view_;
@@ -93,4 +102,6 @@ private:
     bool armed_ = false;
     // The last frame's request keeps its frames out of the monitor.
     bool quiet_ = false;
+    // The request sent last has not ended yet.
+    bool awaiting_ = false;
 };

@@ -23,7 +23,6 @@ RequestQueue::RequestQueue(RequestCycle& cycle, UiTimer& windowTimer, QObject* p
     window_.SetEnabled(false);
     connect(&window_, &UiTimer::Tick, this, &RequestQueue::WindowPassed);
     connect(&cycle_, &RequestCycle::AnswerTaken, this, &RequestQueue::Finish);
-    connect(&cycle_, &RequestCycle::CopyHeard, this, [this] { copyHeard_ = true; });
 }
 
 int RequestQueue::ReplyWindowMs(int lineRate) {
@@ -94,7 +93,6 @@ bool RequestQueue::SendNow(const QueuedRequest& request, bool heldAlready) {
     if (!sent)
         return false;
     onLine_ = request;
-    copyHeard_ = false;
     stretched_ = 0;
     window_.SetEnabled(false);
     window_.SetInterval(ReplyWindowMs(cycle_.LineRate()));
@@ -131,9 +129,7 @@ void RequestQueue::Finish(const LinkOutcome& outcome) {
     onLine_.reset();
     // A poll kept the fields' values; none may stay that the line no longer backs.
     const ReadRequest* read = FindReadRequest(done.code);
-    const bool usable =
-        outcome.kind == LinkOutcome::Kind::Normal || outcome.kind == LinkOutcome::Kind::SensorBreak;
-    if (done.poll && read && !usable)
+    if (done.poll && read && !outcome.Answered())
         cycle_.BlankFields(*read);
     emit Finished(done, outcome);
     SendNext();
@@ -157,11 +153,6 @@ void RequestQueue::WindowPassed() {
         window_.SetEnabled(true);
         return;
     }
-    LinkOutcome outcome(copyHeard_ ? LinkOutcome::Kind::OnlyEcho : LinkOutcome::Kind::NoAnswer);
-    if (heard > 0) {
-        outcome.kind = LinkOutcome::Kind::BadCrc;
-        outcome.bytes = heard;
-    }
-    cycle_.Engine().Ended(outcome);
-    Finish(outcome);
+    // The request ends with what was heard, by the one answer rule.
+    cycle_.Conclude();
 }

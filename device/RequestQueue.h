@@ -78,8 +78,6 @@ private:
     UiTimer& window_;
     std::deque<QueuedRequest> waiting_;
     std::optional<QueuedRequest> onLine_;
-    // Only the adapter's copy came back so far.
-    bool copyHeard_ = false;
     // The request on the line waits for an earlier one's late answer.
     bool held_ = false;
     bool paused_ = false;

@@ -111,13 +111,3 @@ std::optional<ByteArray> CompleteFrame(const QString& commandText) {
     GetCRC(*frame, n, (*frame)[n], (*frame)[n + 1]);
     return frame;
 }
-
-ByteArray WithoutEcho(const ByteArray& burst, const ByteArray& sent) {
-    if (sent.empty() || burst.size() < sent.size() + kMinFrameBytes ||
-        !std::equal(sent.begin(), sent.end(), burst.begin()))
-        return burst;
-    ByteArray rest(burst.begin() + static_cast<std::ptrdiff_t>(sent.size()), burst.end());
-    if (!CheckCRC(rest, static_cast<int>(rest.size())))
-        return burst;
-    return rest;
-}

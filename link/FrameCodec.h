@@ -52,11 +52,3 @@ constexpr std::uint8_t kWriteRegisters = 0x10;
 // An exception reply carries the request's function with this bit set.
 constexpr std::uint8_t kExceptionBit = 0x80;
 } // namespace ModbusFunction
-
-// Two-wire RS-485 adapters without echo suppression hand back every frame
-// sent, before the module's answer. Returns the burst without a leading
-// exact copy of `sent` when what follows that copy is a whole frame of its
-// own (at least kMinFrameBytes, CRC checks); otherwise the burst unchanged.
-// A lone copy thus stays: the answer to a write of one register is
-// identical to its request.
-ByteArray WithoutEcho(const ByteArray& burst, const ByteArray& sent);

@@ -18,6 +18,7 @@ public:
 
     explicit UiTimer(Mode mode = Mode::Real, QObject* parent = nullptr);
 
+    Mode TimerMode() const { return mode_; }
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
 

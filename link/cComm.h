@@ -69,6 +69,8 @@ public:
     int DiscardInput();
 
     std::int32_t DataLen() const { return dataLen_; }
+    // Bytes have come and the silence that ends their burst has not.
+    bool BurstPending() const { return !recvIdle_; }
     bool PortOpen() const { return portState_.open; }
     // The port number last opened or tried.
     std::int32_t Port() const { return portState_.port; }

@@ -91,3 +91,20 @@ QString DescribeWrite(const ByteArray& request) {
         parts << Described(written);
     return parts.join(QStringLiteral(", "));
 }
+
+const ReadRequest* ReadBackOf(const ModbusRequest& request) {
+    const std::vector<WrittenRegister> set = WrittenRegisters(request.Frame());
+    if (set.empty())
+        return nullptr;
+    const ReadRequest* best = nullptr;
+    for (const ReadRequest& read : ReadRequests()) {
+        const auto covers = [&read](const WrittenRegister& r) {
+            return r.address >= read.firstRegister &&
+                   r.address < read.firstRegister + read.registerCount;
+        };
+        if (std::all_of(set.begin(), set.end(), covers) &&
+            (!best || read.registerCount < best->registerCount))
+            best = &read;
+    }
+    return best;
+}

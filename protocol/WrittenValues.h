@@ -24,6 +24,12 @@ std::vector<WrittenRegister> WrittenRegisters(const ByteArray& request);
 // first register and count. An exception reply confirms nothing.
 bool ConfirmsWrite(const ByteArray& request, const ByteArray& reply);
 
+struct ReadRequest;
+struct ModbusRequest;
+// The smallest read that reads back every register the write `request` sets;
+// nullptr when none does.
+const ReadRequest* ReadBackOf(const ModbusRequest& request);
+
 // The baud code a write request puts into the baud register, if it does.
 std::optional<int> WrittenBaudCode(const ByteArray& request);
 

@@ -38,6 +38,11 @@ const std::vector<FaultWord>& FaultWords() {
         {"miss-write", "听到写帧 (06, 10) 但不执行也不应答; 读照常应答",
          "Hears write frames (06, 10) but neither carries them out nor answers; reads are "
          "answered as usual."},
+        {"bad-confirm", "执行写请求, 但确认帧的 CRC 是错的 (确认在线路上被干扰)",
+         "Carries out writes, but their confirmation arrives with a corrupted CRC, as on a "
+         "noisy line."},
+        {"wrong-confirm", "执行写请求, 但确认帧带的值与写入的不同",
+         "Carries out writes, but confirms them with another value than was sent."},
         {"keep-rate", "确认并保存新的波特率代码, 但线路仍以原来的波特率收发",
          "Confirms a write of the baud rate register and keeps the new code, but its line "
          "goes on at the old rate."},

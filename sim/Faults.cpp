@@ -38,6 +38,10 @@ bool ApplyWord(const QString& word, FaultSet& faults) {
             faults.adapterEcho = true;
         else if (key == QLatin1String("miss-write"))
             faults.missWrite = true;
+        else if (key == QLatin1String("bad-confirm"))
+            faults.badConfirm = true;
+        else if (key == QLatin1String("wrong-confirm"))
+            faults.wrongConfirm = true;
         else if (key == QLatin1String("keep-rate"))
             faults.keepRate = true;
         else if (key == QLatin1String("flood"))
@@ -128,6 +132,10 @@ QString DescribeFaults(const FaultSet& f) {
         words << QStringLiteral("adapter-echo");
     if (f.missWrite)
         words << QStringLiteral("miss-write");
+    if (f.badConfirm)
+        words << QStringLiteral("bad-confirm");
+    if (f.wrongConfirm)
+        words << QStringLiteral("wrong-confirm");
     if (f.keepRate)
         words << QStringLiteral("keep-rate");
     if (f.exceptionCode)

@@ -12,12 +12,14 @@
 // Faults the virtual module can be told to show. The same words serve the
 // --fault start-up option and the control file; see FaultSyntaxHelp().
 struct FaultSet {
-    bool silent = false;      // hears frames, neither acts on them nor answers
-    bool badCrc = false;      // acts, answers with a corrupted CRC
-    bool garbage = false;     // random bytes before and after each answer
-    bool echo = false;        // sends the request back instead of acting on it
-    bool adapterEcho = false; // the line's adapter hands back all it hears, at any rate
-    bool missWrite = false;   // hears writes (06, 10), neither acts on them nor answers
+    bool silent = false;       // hears frames, neither acts on them nor answers
+    bool badCrc = false;       // acts, answers with a corrupted CRC
+    bool garbage = false;      // random bytes before and after each answer
+    bool echo = false;         // sends the request back instead of acting on it
+    bool adapterEcho = false;  // the line's adapter hands back all it hears, at any rate
+    bool missWrite = false;    // hears writes (06, 10), neither acts on them nor answers
+    bool badConfirm = false;   // carries out writes, their confirmation's CRC corrupted
+    bool wrongConfirm = false; // carries out writes, confirms another value than was sent
     bool keepRate = false; // confirms and stores a new baud code, but its line keeps the old rate
     bool flood = false;    // random bytes at the line rate, no answers
     std::optional<int> floodBytesPerSecond; // flood at this pace instead, as a virtual line can

@@ -1,5 +1,7 @@
 #include "SimRunner.h"
 
+#include "FrameCodec.h"
+
 #include "LineRate.h"
 #include "RegisterText.h"
 #include "WrittenValues.h"
@@ -210,6 +212,22 @@ void SimRunner::Respond(const ByteArray& request, std::int64_t firstByteUs) {
         return;
     ByteArray wire = answer.reply;
     QStringList notes;
+    // A confirmation a 06 or 10 write gets: its last data byte carries the
+    // value or count; changed, the frame confirms something else.
+    const bool confirmation = IsWrite(request) && wire.size() == 8 && wire[1] == request[1];
+    if (faults_.wrongConfirm && confirmation) {
+        wire[5] ^= 0x01;
+        std::uint8_t low = 0;
+        std::uint8_t high = 0;
+        GetCRC(wire, 6, low, high);
+        wire[6] = low;
+        wire[7] = high;
+        notes << QStringLiteral("确认值已改");
+    }
+    if (faults_.badConfirm && confirmation) {
+        wire.back() ^= 0xFF;
+        notes << QStringLiteral("确认 CRC 已改坏");
+    }
     if (faults_.badCrc) {
         wire.back() ^= 0xFF;
         notes << QStringLiteral("CRC 已改坏");

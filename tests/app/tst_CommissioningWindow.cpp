@@ -297,7 +297,7 @@ private slots:
     }
 
     // A write the module leaves unanswered stops the job there: what
-    // follows is never written, and nothing is read back.
+    // follows is never written; the write is read back, and so is the rest.
     void stopsAtAnUnansweredWrite() {
         const int before = static_cast<int>(WritesHeard().size());
         LoadProfile("[module]\noffset1 = 0\ntype2 = J\n");
@@ -307,11 +307,10 @@ private slots:
         QVERIFY2(sim->SetFaults(""), qPrintable(sim->ErrorString()));
         QCOMPARE(WritesHeard().mid(before), QStringList{"00 06 02 59 00 01"});
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(
-            Result().startsWith(QStringLiteral("写入 0 项, 未改动 0 项; 通道2类型 写入失败: ")) &&
-                Result().endsWith(QStringLiteral("; 未写入 1 项; 未读回")),
-            qPrintable(Result()));
-        QCOMPARE(Column(3), (QStringList{"", "", "", "", "不同", "不同", "", "", ""}));
+        QCOMPARE(Result(),
+                 QStringLiteral("写入 0 项, 未改动 0 项; 不一致: 通道2类型; 已写入: 无; "
+                                "未确认: 通道2类型 (读回 通道2类型=K); 未写入: 通道1偏移"));
+        QCOMPARE(Column(3), (QStringList{"", "", "", "", "不一致", "不同", "", "", ""}));
     }
 
     // Last: the rate goes last, the port follows the module to it, and

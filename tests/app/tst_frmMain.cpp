@@ -48,6 +48,8 @@ struct Rig {
         // object's silence timer.
         ticks.Play(window->Timer1);
         ticks.Play(window->timerPCComm);
+        // The queue's reply window, which ends a request no answer ended.
+        ticks.Play(window->timerReplyWindow);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         lib.ClearCalls();
@@ -76,6 +78,12 @@ struct Rig {
     }
 
     void Run(int ms) { ticks.Run(static_cast<std::uint32_t>(ms)); }
+    // One tick of the reply timer, and a search trial's steps after its pauses.
+    void FireTimer1() {
+        window->Timer1.Fire();
+        for (int pause = 0; pause < 2; ++pause)
+            QCoreApplication::sendPostedEvents();
+    }
 
     // A search, played until auto-find is on again or `limitMs` have passed.
     bool RunSearch(std::uint32_t limitMs = 200000) {
@@ -566,8 +574,10 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("reply");     // without its CRC
         QTest::addColumn<QStringList>("shown"); // "field=text"
-        auto row = [](const char* tag, const char* button, const char* reply, QStringList shown) {
-            QTest::newRow(tag) << QString(button) << QString(reply) << shown;
+        QTest::addColumn<bool>("answers");      // the reply answers the read
+        auto row = [](const char* tag, const char* button, const char* reply, QStringList shown,
+                      bool answers = true) {
+            QTest::newRow(tag) << QString(button) << QString(reply) << shown << answers;
         };
         row("CH1 25.8", "Command8", "00 03 02 01 02", {"CH1=25.8"});
         row("CH1 error value", "Command8", "00 03 02 F8 00", {"CH1=错误"});
@@ -584,19 +594,21 @@ private slots:
         row("type 258 refused", "Command27", "00 03 02 01 02", {"Array_type_CH1=请选择"});
         row("type 2", "Command40", "00 03 02 00 05", {"Array_type_CH2=E"});
         row("exception reply", "Command8", "00 83 02", {"CH1= "});
-        row("echo of a write", "Command8", "00 06 00 01 00 05", {"CH1= "});
-        row("one register for two", "Command12", "00 03 02 01 02", {"CH1= ", "CH2= "});
+        // Not the answer: shown as such once the reply window has passed.
+        row("echo of a write", "Command8", "00 06 00 01 00 05", {"CH1= "}, false);
+        row("one register for two", "Command12", "00 03 02 01 02", {"CH1= ", "CH2= "}, false);
     }
     void repliesFillTheFields() {
         QFETCH(QString, button);
         QFETCH(QString, reply);
         QFETCH(QStringList, shown);
+        QFETCH(bool, answers);
         Rig rig;
         rig.Open();
         rig.Click(button.toLatin1().constData());
         const QByteArray burst = Framed(reply);
         rig.lib.Queue(burst);
-        rig.Run(600);
+        rig.Run(2000);
         for (const QString& expect : shown) {
             const QByteArray name = expect.section(u'=', 0, 0).toLatin1();
             QWidget* field = rig.window->findChild<QWidget*>(name);
@@ -606,8 +618,13 @@ private slots:
             QCOMPARE(text, expect.section(u'=', 1));
         }
         const QStringList lines = rig.MonitorLines();
+        // What does not answer the read is shown as not its answer.
         QCOMPARE(lines.mid(lines.size() - 3),
-                 (QStringList{QStringLiteral("接收: "), HexText(burst), ""}));
+                 (QStringList{
+                     QStringLiteral("接收: "),
+                     HexText(burst) +
+                         (answers ? QString() : QStringLiteral(" (不是应答: 不是本请求的应答)")),
+                     ""}));
     }
 
     // A reading outside its channel's type range is told beside the
@@ -829,7 +846,7 @@ private slots:
         rig.Click("Command1");
         QCOMPARE(rig.Panel(), (QList<bool>{true, true, false, false, true}));
         for (int i = 0; i < 10 && !rig.window->oComm()->PortOpen(); ++i)
-            rig.window->Timer1.Fire();
+            rig.FireTimer1();
         QVERIFY(rig.window->oComm()->PortOpen()); // the trial on COM3
         rig.lib.ClearCalls();
         rig.Click("cmdOpenPort");
@@ -854,9 +871,9 @@ private slots:
         const QByteArray probe = Framed("00 03 00 00 00 05");
         int answered = 0;
         rig.lib.onWrite = [&](int, const QByteArray& bytes) {
-            // The probe, and the first request after it, draw an answer.
+            // The probe, and the first request after it, draw the probe's answer.
             if (bytes == probe || answered++ == 0)
-                rig.lib.Queue(Framed("00 03 02 00 01"));
+                rig.lib.Queue(Framed("00 03 0A 00 57 00 01 01 02 00 05 00 00"));
         };
         // Well inside the probe's reply wait and the 300 ms that follow a report.
         auto burstEnds = [&] { rig.Run(100); };
@@ -864,7 +881,7 @@ private slots:
         // COM1 and COM2 fail at once; COM3 opens and the probe goes out.
         for (int i = 0; i < 10 && !rig.lib.written.endsWith(probe); ++i) {
             QVERIFY(rig.window->Timer1.Enabled());
-            rig.window->Timer1.Fire();
+            rig.FireTimer1();
         }
         QVERIFY(rig.lib.written.endsWith(probe));
         QVERIFY(rig.window->oComm()->PortOpen());

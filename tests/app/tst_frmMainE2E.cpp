@@ -142,14 +142,20 @@ private slots:
         QCOMPARE(Text("fhGPRSaddr"), QStringLiteral("7"));
     }
 
+    // The monitor's last entry (its last line is the empty one after CR LF).
+    QString MonitorLineBeforeLast() {
+        const QStringList lines = Get<QPlainTextEdit>("txtMonitor")->toPlainText().split(u'\n');
+        return lines.size() < 2 ? QString() : lines.at(lines.size() - 2);
+    }
+
     // A module that confirms a new rate but goes on at the old one is told
     // as qx57ctl tells it, and the port stays where the module answers.
     void rateThatDidNotTakeLeavesThePortAtTheOldRate() {
         QVERIFY2(sim->SetFaults("keep-rate"), qPrintable(sim->ErrorString()));
         Choose("bt", "19200");
         QVERIFY(Exchange("Command6"));
-        const QStringList lines = Get<QPlainTextEdit>("txtMonitor")->toPlainText().split(u'\n');
-        QCOMPARE(lines.at(lines.size() - 2), RateNotTakenMessage(19200, 9600));
+        // The module is looked for at both rates once its confirmation is in.
+        QTRY_COMPARE_WITH_TIMEOUT(MonitorLineBeforeLast(), RateNotTakenMessage(19200, 9600), 10000);
         QVERIFY(window->oComm()->PortOpen());
         QCOMPARE(Shown("Combt"), QStringLiteral("9600"));
         QVERIFY2(sim->SetFaults(""), qPrintable(sim->ErrorString()));
@@ -161,8 +167,8 @@ private slots:
     void writesBaudCodeAndFollowsTheModuleToTheNewRate() {
         Choose("bt", "19200");
         QVERIFY(Exchange("Command6"));
-        const QStringList lines = Get<QPlainTextEdit>("txtMonitor")->toPlainText().split(u'\n');
-        QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("已按新波特率 19200 重新打开串口"));
+        QTRY_COMPARE_WITH_TIMEOUT(MonitorLineBeforeLast(),
+                                  QStringLiteral("已按新波特率 19200 重新打开串口"), 10000);
         QVERIFY(window->oComm()->PortOpen());
         QCOMPARE(Shown("Combt"), QStringLiteral("19200"));
         QVERIFY(!Get<QPushButton>("cmdOpenPort")->isEnabled());

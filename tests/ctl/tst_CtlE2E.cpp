@@ -396,7 +396,8 @@ void TestCtlE2E::fieldFaults_data() {
     QTest::newRow("late, within the answer window") << "delay=500" << 0 << temps;
     QTest::newRow("too late") << "delay=1500" << 3 << QStringList{};
     QTest::newRow("bad CRC") << "bad-crc" << 3 << QStringList{};
-    QTest::newRow("garbage around") << "garbage" << 3 << QStringList{};
+    // The answer is found between the noise before and after it.
+    QTest::newRow("garbage around") << "garbage" << 0 << temps;
     QTest::newRow("request sent back") << "echo" << 3 << QStringList{};
     QTest::newRow("flood") << "flood" << 3 << QStringList{};
 }
@@ -506,10 +507,13 @@ void TestCtlE2E::applyStopsAtTheFirstFailedWrite_data() {
         << QStringList{"不符: 通道1偏移 应为 2, 读回 0 (模块拒绝写入)", "已写入: 通道1类型",
                        "未写入: 通道1偏移, 站地址, 波特率"}
         << "通道1类型=J 通道2类型=K 通道1偏移=0 通道2偏移=0 站地址=1 波特率=9600 ";
-    // Writes heard but not carried out nor confirmed; reads still answered.
+    // Writes heard but not carried out nor confirmed; reads still answered:
+    // the write is read back, and the module is seen not to hold it.
     QTest::newRow("first write not confirmed")
-        << "miss-write" << QStringList{"已写入: 无", "未写入: 通道1类型, 通道1偏移, 站地址, 波特率"}
-        << "";
+        << "miss-write"
+        << QStringList{"不符: 通道1类型 应为 J, 读回 K", "已写入: 无",
+                       "未确认: 通道1类型 (读回 通道1类型=K)", "未写入: 通道1偏移, 站地址, 波特率"}
+        << "通道1类型=K 通道2类型=K 通道1偏移=0 通道2偏移=0 站地址=1 波特率=9600 ";
 }
 
 void TestCtlE2E::applyStopsAtTheFirstFailedWrite() {

@@ -2,6 +2,8 @@
 
 #include "TestBytes.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace {
@@ -38,6 +40,9 @@ bool DetectRig::FireTimer1() {
     if (!Timer1.Enabled())
         return false;
     Timer1.Fire();
+    // A trial's steps after its pauses: the events already waiting run first.
+    for (int pause = 0; pause < 2; ++pause)
+        QCoreApplication::sendPostedEvents();
     return true;
 }
 

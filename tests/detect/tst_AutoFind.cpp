@@ -187,7 +187,11 @@ void tst_AutoFind::noise_doesNotEndTheSearch() {
     w.rig.RunVirtual(60000);
 
     QStringList expected;
-    expected << "开始检测: COM-1, 波特率 = 300" << Received(noise)
+    // The noise is shown, marked as no answer.
+    expected << "开始检测: COM-1, 波特率 = 300"
+             << Received(noise).replace(QStringLiteral("\n    ") + HexText(noise),
+                                        QStringLiteral("\n    ") + HexText(noise) +
+                                            QStringLiteral(" (不是应答: 无效字节)"))
              << "完成检测: COM-1, 波特率 = 300, 通讯超时" << Timeouts(1, {600})
              << "开始检测: COM-1, 波特率 = 1200" << Received(ModuleAnswer())
              << "完成检测: COM-1, 波特率 = 1200, 通讯正常"

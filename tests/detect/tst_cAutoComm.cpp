@@ -1,4 +1,5 @@
 #include "DetectRig.h"
+#include "RegisterMap.h"
 #include "TestBytes.h"
 #include "cAutoComm.h"
 
@@ -299,6 +300,9 @@ void tst_cAutoComm::echoingAdapter() {
     Search s;
     s.rig.lib.openable = {1};
     s.rig.echo = true;
+    // The owner's answer rule tells the copy from the answer.
+    s.engine.SetTrialRule(
+        [](const ByteArray& heard) { return FindAnswer(ProbeRequest(), heard, false, true); });
     if (moduleRate != 0)
         s.rig.modules = {{1, moduleRate, ModuleAnswer()}};
     s.engine.StartAutoDetect();
@@ -308,7 +312,9 @@ void tst_cAutoComm::echoingAdapter() {
     for (int rate : kSearchRates) {
         if (rate == moduleRate) {
             expected << QStringLiteral("start 1 %1").arg(rate)
-                     << QStringLiteral("recv %1 on 1 at %2").arg(HexText(ModuleAnswer())).arg(rate)
+                     << QStringLiteral("recv %1 %2 on 1 at %3")
+                            .arg(HexText(kProbe), HexText(ModuleAnswer()))
+                            .arg(rate)
                      << QStringLiteral("end 1 %1 ok").arg(rate) << "allok";
             break;
         }

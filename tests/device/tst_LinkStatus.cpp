@@ -45,15 +45,20 @@ private slots:
         row("normal read", ch1, readCh1, Framed("00 03 02 00 FD"), "正常 476 ms");
         row("confirmed write", write, offset, Framed(offset), "正常 476 ms, 已写入 通道1偏移 1.5");
         row("write answered with another value", write, offset, Framed("00 06 01 F4 00 10"),
-            "应答不符");
-        row("bad CRC", ch1, readCh1, HexBytes("00 03 02 00 FD 00 00"), "校验错误: 收到 7 字节");
-        row("two bytes", ch1, readCh1, HexBytes("00 03"), "校验错误: 收到 2 字节");
+            "未确认: 模块确认的值与写入的不同 (收到 8 字节)");
+        row("bad CRC", ch1, readCh1, HexBytes("00 03 02 00 FD 00 00"),
+            "应答有误: CRC 错误 (收到 7 字节)");
+        row("two bytes", ch1, readCh1, HexBytes("00 03"), "应答有误: 长度不符 (收到 2 字节)");
+        row("another station", ch1, readCh1, Framed("07 03 02 00 FD"),
+            "应答有误: 地址不符, 收到站号 7 的帧 (收到 7 字节)");
+        row("noise", ch1, readCh1, HexBytes("FF FF FF"), "应答有误: 无法识别 (收到 3 字节)");
         row("refused 01", ch1, readCh1, Framed("00 83 01"), "模块拒绝: 01 功能码不支持");
         row("refused 02", ch1, readCh1, Framed("00 83 02"), "模块拒绝: 02 寄存器地址无效");
         row("refused 03", write, offset, Framed("00 86 03"), "模块拒绝: 03 数据值无效");
         row("refused 04", ch1, readCh1, Framed("00 83 04"), "模块拒绝: 04 模块故障");
         row("refused 0B", ch1, readCh1, Framed("00 83 0B"), "模块拒绝: 异常码 0B");
-        row("one register for two", both, readBoth, Framed("00 03 02 00 FD"), "应答不符");
+        row("one register for two", both, readBoth, Framed("00 03 02 00 FD"),
+            "应答有误: 长度不符 (收到 7 字节)");
         row("channel 2 open", both, readBoth, Framed("00 03 04 00 FD F8 00"), "传感器断线: 通道2");
         row("both open", both, readBoth, Framed("00 03 04 F8 00 F8 00"),
             "传感器断线: 通道1, 通道2");
@@ -67,9 +72,7 @@ private slots:
         QFETCH(QString, text);
         Q_UNUSED(pending);
         const ModbusRequest request = RequestOf(sent);
-        EchoMemory echo;
-        Judgement judged = JudgeAnswer(request, request.Frame(), ToBytes(reply), echo, true);
-        QCOMPARE(judged.state, Judgement::State::Ended);
+        AnswerSearch judged = FindAnswer(request, ToBytes(reply), false, true);
         judged.outcome.ms = 476;
         QCOMPARE(OutcomeText(judged.outcome), text);
     }
@@ -79,8 +82,9 @@ private slots:
         LinkStatus status;
         int changes = 0;
         connect(&status, &LinkStatus::Changed, [&] { ++changes; });
-        for (const Kind kind : {Kind::Normal, Kind::NoAnswer, Kind::OnlyEcho, Kind::BadCrc,
-                                Kind::Refused, Kind::Mismatch, Kind::SensorBreak, Kind::Normal}) {
+        for (const Kind kind :
+             {Kind::Normal, Kind::NoAnswer, Kind::OnlyEcho, Kind::BadAnswer, Kind::Refused,
+              Kind::Unconfirmed, Kind::SensorBreak, Kind::Normal}) {
             status.Sent();
             status.Record({kind});
         }

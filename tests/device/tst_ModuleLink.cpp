@@ -27,7 +27,8 @@ struct Rig {
 
     Rig() {
         lib.openable = {1};
-        for (UiTimer* timer : {&reply, &silence, &window})
+        for (UiTimer* timer : {&reply, &silence, &window, &link.Engine().HoldTimer(),
+                               &link.Engine().AnswerTimer(), &link.Engine().GiveUpTimer()})
             ticks.Play(*timer);
         lib.onWrite = [this](int port, const QByteArray& frame) {
             if (lib.sio_getbaud(port) != moduleRate)
@@ -54,10 +55,8 @@ private slots:
         QTest::addColumn<bool>("keepRate");
         QTest::addColumn<int>("how");
         QTest::addColumn<int>("lineRate");
-        QTest::newRow("the module switches")
-            << false << int(LineEngine::RateFollow::AtNewRate) << 19200;
-        QTest::newRow("it confirms but stays")
-            << true << int(LineEngine::RateFollow::StillAtOldRate) << 9600;
+        QTest::newRow("the module switches") << false << int(RateFollow::AtNewRate) << 19200;
+        QTest::newRow("it confirms but stays") << true << int(RateFollow::StillAtOldRate) << 9600;
     }
     void followsAConfirmedRate() {
         QFETCH(bool, keepRate);
@@ -75,7 +74,7 @@ private slots:
         connect(&rig.link.Queue(), &RequestQueue::Finished,
                 [&](const QueuedRequest&, const LinkOutcome& o) { ended << o.kind; });
         rig.link.Submit(RequestCode::Write, WriteBaudRequest(6)); // 19200
-        rig.ticks.RunUntil([&] { return !ended.isEmpty(); }, 2000);
+        rig.ticks.RunUntil([&] { return !followed.isEmpty(); }, 4000);
         QCOMPARE(followed, (QList<int>{how, 19200, 9600}));
         QCOMPARE(ended, QList<LinkOutcome::Kind>{LinkOutcome::Kind::Normal});
         QVERIFY(rig.link.Port().PortOpen());

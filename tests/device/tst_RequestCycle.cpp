@@ -41,6 +41,14 @@ struct RecordingView : RequestCycleView {
     void ShowMessage(const QString& text) override { messages << text; }
     QStringList messages;
     QStringList Received() const { return monitor.filter(QStringLiteral("接收: ")); }
+    // The entries that show an answer, not bytes skipped.
+    QStringList Answers() const {
+        QStringList answers;
+        for (const QString& entry : Received())
+            if (!entry.contains(QStringLiteral("(不是应答")))
+                answers << entry;
+        return answers;
+    }
 };
 
 // The write a command text stands for (06, 10).
@@ -221,7 +229,11 @@ private slots:
         else
             rig.Read(code);
         rig.Run(600);
-        QCOMPARE(rig.view.Received(), QStringList{QStringLiteral("接收: \r\n") + HexText(answer)});
+        // The copy is shown too, marked as the adapter's.
+        QCOMPARE(rig.view.Received(),
+                 (QStringList{QStringLiteral("接收: \r\n") + HexText(Framed(command)) +
+                                  QStringLiteral(" (不是应答: 适配器回送的请求)"),
+                              QStringLiteral("接收: \r\n") + HexText(answer)}));
         if (code == RequestCode::ReadCh1)
             QCOMPARE(rig.view.updates.back(),
                      (Shown{Field::Ch1Temperature, QStringLiteral("25.8")}));
@@ -251,7 +263,8 @@ private slots:
         row("06 write: copy and answer, port echoed", true, writeOne, "copy+copy", true, true);
         row("write-all answered", false, writeAll, "00 10 01 F4 00 02", true, true);
         row("06 write refused", false, writeOne, "00 86 02", true, false);
-        row("06 write answered with another value", false, writeOne, "00 06 01 F4 00 06", true,
+        // Not the answer: the request waits for its reply window (the queue's).
+        row("06 write answered with another value", false, writeOne, "00 06 01 F4 00 06", false,
             false);
     }
     void copiesAndConfirmedWrites() {
@@ -272,7 +285,7 @@ private slots:
             };
             rig.Read(RequestCode::ReadCh1);
             rig.Run(600);
-            QCOMPARE(rig.view.Received().size(), 1);
+            QCOMPARE(rig.view.Answers().size(), 1);
             rig.view.monitor.clear();
         }
         rig.lib.onWrite = [&](int, const QByteArray& frame) {
@@ -285,7 +298,7 @@ private slots:
         else
             rig.cycle.Write(RequestOf(command));
         rig.Run(600);
-        QCOMPARE(rig.view.Received().size(), logged ? 1 : 0);
+        QCOMPARE(rig.view.Answers().size(), logged ? 1 : 0);
         QCOMPARE(confirmations,
                  confirmed ? QList<QByteArray>{Framed(command)} : QList<QByteArray>{});
     }
@@ -304,7 +317,7 @@ private slots:
         rig.lib.onWrite = [&](int, const QByteArray& frame) { rig.lib.Queue(frame); };
         rig.cycle.Write(ModbusRequest::WriteOne(0x0001, 0x0005));
         rig.Run(600);
-        QCOMPARE(rig.view.Received().size(), 2);
+        QCOMPARE(rig.view.Answers().size(), 2);
     }
 
     void frameThatDidNotGoOutIsNotLogged() {

@@ -150,7 +150,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::newRow("silent") << "silent" << int(LinkOutcome::Kind::NoAnswer);
         QTest::newRow("only the copy") << "copy" << int(LinkOutcome::Kind::OnlyEcho);
-        QTest::newRow("bytes without end") << "flood" << int(LinkOutcome::Kind::BadCrc);
+        QTest::newRow("bytes without end") << "flood" << int(LinkOutcome::Kind::BadAnswer);
     }
     void theReplyWindow() {
         QFETCH(QString, line);
@@ -177,7 +177,9 @@ private slots:
         QCOMPARE(rig.sent.size(), 1);
         rig.window.Fire();
         QCOMPARE(rig.sent.size(), 2);
-        QVERIFY(rig.view.monitor.filter(QStringLiteral("接收")).isEmpty());
+        // What came is shown, none of it as an answer.
+        for (const QString& entry : rig.view.monitor.filter(QStringLiteral("接收")))
+            QVERIFY(entry.contains(QStringLiteral("(不是应答")));
     }
 
     void windowScalesWithTheLineRate() {

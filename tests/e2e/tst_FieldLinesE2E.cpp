@@ -71,7 +71,12 @@ void tst_FieldLinesE2E::echoingAdapter_missedWriteIsNoAnswer() {
     E2eBench& bench = m.Bench();
     QVERIFY2(m.ReadsBack("Command8", "CH1", kCh1), qPrintable(m.Error()));
     QVERIFY2(m.Faults(QStringLiteral("adapter-echo miss-write")), qPrintable(m.Error()));
-    const qsizetype received = bench.Monitor().count(QStringLiteral("接收"));
+    // Answers in the monitor: the copies are shown too, marked as not one.
+    const auto answers = [&bench] {
+        return bench.Monitor().count(QStringLiteral("接收")) -
+               bench.Monitor().count(QStringLiteral("(不是应答"));
+    };
+    const qsizetype received = answers();
     const auto missed = [&](const char* button) {
         const int fromLine = m.Mark();
         const int fetches = bench.Fetches();
@@ -87,7 +92,8 @@ void tst_FieldLinesE2E::echoingAdapter_missedWriteIsNoAnswer() {
     missed("Command3");
     bench.List("bt")->setCurrentIndex(bench.List("bt")->findText(QStringLiteral("19200")));
     missed("Command6");
-    QCOMPARE(bench.Monitor().count(QStringLiteral("接收")), received);
+    QCOMPARE(answers(), received);
+    QVERIFY(bench.Monitor().contains(QStringLiteral("(不是应答: 适配器回送的请求)")));
     QVERIFY(!bench.Monitor().contains(QStringLiteral("新波特率")));
     QVERIFY(bench.Window().oComm()->PortOpen());
     QCOMPARE(bench.List("Combt")->currentText(), QStringLiteral("9600"));

@@ -69,7 +69,7 @@ void tst_LinkStatusE2E::outcomes_data() {
         "正常 \\d+ ms, 已写入 通道1偏移 1\\.5", normal);
     row("silent", 9600, "silent", {}, "Command8", "无应答",
         QStringLiteral("请求 1  正常 0  无应答 1  错误 0"));
-    row("bad CRC", 9600, "bad-crc", {}, "Command8", "校验错误: 收到 7 字节", error);
+    row("bad CRC", 9600, "bad-crc", {}, "Command8", "应答有误: CRC 错误 \\(收到 7 字节\\)", error);
     row("refused", 9600, "exception=2", {}, "Command25", "模块拒绝: 02 寄存器地址无效", error);
     row("refused, other code", 9600, "exception=11", {}, "Command25", "模块拒绝: 异常码 0B", error);
     row("echo alone", 9600, "adapter-echo silent", {}, "Command8", "仅有回显", error);

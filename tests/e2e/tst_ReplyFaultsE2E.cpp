@@ -41,6 +41,7 @@ private slots:
     void splitReply();
     void unusableReply_data();
     void unusableReply();
+    void answerBetweenNoiseIsTaken();
     void exceptionReply_data();
     void exceptionReply();
     void replyArrivingAfterANewerRequest();
@@ -84,8 +85,6 @@ void tst_ReplyFaultsE2E::unusableReply_data() {
     QTest::addColumn<QByteArray>("field");
     QTest::addColumn<QString>("truth");
     QTest::newRow("bad CRC") << "bad-crc" << QByteArray("Command8") << QByteArray("CH1") << kCh1;
-    QTest::newRow("garbage before and after")
-        << "garbage" << QByteArray("Command25") << QByteArray("NtcTemp") << kModule;
     // The echo of a read passes its CRC: the byte count is the register's
     // high byte, so it must not be taken for data.
     QTest::newRow("echo, channel 1")
@@ -118,6 +117,18 @@ void tst_ReplyFaultsE2E::unusableReply() {
 // The virtual module refuses none of the frames the tool can build, so a
 // pseudo-terminal plays the module here: it refuses one request, then
 // answers a read of channel 1.
+// Bytes before and after the answer, as RS-485 drivers put on the line when
+// they turn around: the answer is found between them and shown, and so are
+// they, marked as not the answer.
+void tst_ReplyFaultsE2E::answerBetweenNoiseIsTaken() {
+    ModuleBench m(9600);
+    QVERIFY2(m.Start(9600), qPrintable(m.Error()));
+    QVERIFY2(m.Faults(QStringLiteral("garbage")), qPrintable(m.Error()));
+    QVERIFY2(m.ReadsBack("Command25", "NtcTemp", kModule), qPrintable(m.Error()));
+    QVERIFY(m.Bench().Monitor().contains(QStringLiteral("(不是应答: 无效字节)")));
+    QVERIFY(m.Bench().messages.isEmpty());
+}
+
 void tst_ReplyFaultsE2E::exceptionReply_data() {
     QTest::addColumn<QByteArray>("button");
     QTest::addColumn<QString>("request");

@@ -1,27 +1,41 @@
-// Drives the one answer rule with random bursts after each kind of request
-// the tool sends, both while more may come and once the silence has ended
-// the burst. Whatever it takes as the module's answer has a good CRC and
-// answers the request in hand (address, function, and for a read a byte
-// count of exactly twice the registers asked for); a bad CRC keeps no
-// bytes. The length rule it ends a reply early by sees the same bursts.
+// Drives the one answer rule with random bytes around a good answer, after
+// each kind of request the tool sends, on a port that echoes or not, while
+// the line is busy or once it is quiet. Whatever the rule takes as the
+// answer has a good CRC and answers the request in hand; every byte heard
+// stands in exactly one piece, in order; and the good answer planted in the
+// noise is found, unless a checked frame of the noise runs into it.
 #include "AnswerRule.h"
-#include "EchoMemory.h"
 #include "FrameCodec.h"
 #include "ModbusRequest.h"
-#include "ReplyLength.h"
+#include "WrittenValues.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
-const std::array<ModbusRequest, 5> kRequests{
-    ModbusRequest::Read(0x0028, 1), // channel 1
-    ModbusRequest::Read(0x0028, 2), // both channels
-    ModbusRequest::Read(0x0000, 5), // the search's probe
-    ModbusRequest::WriteOne(0x0001, 7), ModbusRequest::WriteMany(0x0020, {3, 4}),
+struct Case {
+    ModbusRequest request;
+    ByteArray answer; // a good answer to it
+};
+
+ByteArray Framed(ByteArray command) {
+    const int n = static_cast<int>(command.size());
+    command.resize(command.size() + 2);
+    GetCRC(command, n, command[static_cast<std::size_t>(n)],
+           command[static_cast<std::size_t>(n) + 1]);
+    return command;
+}
+
+const std::array<Case, 6> kCases{
+    Case{ModbusRequest::Read(0x0028, 1), Framed({0x00, 0x03, 0x02, 0x01, 0x02})},
+    Case{ModbusRequest::Read(0x0028, 2), Framed({0x00, 0x03, 0x04, 0x01, 0x02, 0xF8, 0x00})},
+    Case{ModbusRequest::Read(0x0000, 5),
+         Framed({0x00, 0x03, 0x0A, 0, 0x57, 0, 1, 1, 2, 0, 5, 0, 0})},
+    Case{ModbusRequest::WriteOne(0x0001, 7), ModbusRequest::WriteOne(0x0001, 7).Frame()},
+    Case{ModbusRequest::WriteMany(0x0258, {3, 4}), Framed({0x00, 0x10, 0x02, 0x58, 0x00, 0x02})},
+    Case{ModbusRequest::Read(0x0028, 1), Framed({0x00, 0x83, 0x02})},
 };
 
 void Require(bool holds) {
@@ -29,62 +43,66 @@ void Require(bool holds) {
         std::abort();
 }
 
-void CheckJudgement(const ModbusRequest& request, const ByteArray& burst, bool final) {
-    EchoMemory echo;
-    const Judgement judged = JudgeAnswer(request, request.Frame(), burst, echo, final);
-    if (judged.state != Judgement::State::Ended)
+void CheckAnswer(const ModbusRequest& request, const AnswerSearch& search) {
+    const ByteArray& answer = search.answer;
+    Require(answer.size() >= kMinFrameBytes && CheckCRC(answer, static_cast<int>(answer.size())));
+    Require(answer[0] == request.address);
+    if (search.outcome.kind == LinkOutcome::Kind::Refused) {
+        Require(answer.size() == 5 && answer[1] == (request.function | 0x80));
         return;
-    const ByteArray& answer = judged.answer;
-    switch (judged.outcome.kind) {
-    case LinkOutcome::Kind::Normal:
-    case LinkOutcome::Kind::SensorBreak:
-        Require(answer.size() >= 5 && CheckCRC(answer, static_cast<int>(answer.size())));
-        Require(answer[0] == request.address && answer[1] == request.function);
-        if (!request.IsWrite())
-            Require(answer[2] == 2 * request.count && answer.size() == 5u + 2u * request.count);
-        break;
-    case LinkOutcome::Kind::Refused:
-        Require(answer.size() == 5 && CheckCRC(answer, 5) &&
-                answer[1] == (request.function | 0x80));
-        break;
-    case LinkOutcome::Kind::BadCrc:
-        Require(answer.empty());
-        break;
-    case LinkOutcome::Kind::NoAnswer:
-    case LinkOutcome::Kind::OnlyEcho:
-    case LinkOutcome::Kind::Mismatch:
-    case LinkOutcome::Kind::PortLost:
-        break;
     }
-}
-
-// Whatever the length rule takes as a whole answer is the start of the
-// burst, as long as its header says, with a good CRC; a burst that is
-// exactly such a frame is always taken.
-void CheckLengthRule(const ByteArray& burst) {
-    for (const std::uint8_t function : {0x03, 0x06, 0x10}) {
-        const ReplyLength length = AnswerLength(burst, function);
-        const auto whole = WholeAnswer(burst, function);
-        const bool known = length.state == ReplyLength::State::Known;
-        if (whole && (!known || whole->size() != static_cast<std::size_t>(length.bytes) ||
-                      !std::equal(whole->begin(), whole->end(), burst.begin()) ||
-                      !CheckCRC(*whole, length.bytes)))
-            std::abort();
-        if (!whole && known && burst.size() == static_cast<std::size_t>(length.bytes) &&
-            CheckCRC(burst, length.bytes))
-            std::abort();
-    }
+    Require(search.outcome.Answered());
+    Require(answer[1] == request.function);
+    if (request.IsWrite())
+        Require(ConfirmsWrite(request.Frame(), answer));
+    else
+        Require(answer[2] == 2 * request.count && answer.size() == 5u + 2u * request.count);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1)
+    if (size < 3)
         return 0;
-    const ModbusRequest& request = kRequests[data[0] % kRequests.size()];
-    const ByteArray burst(data + 1, data + size);
-    CheckJudgement(request, burst, false);
-    CheckJudgement(request, burst, true);
-    CheckLengthRule(burst);
+    const Case& c = kCases[data[0] % kCases.size()];
+    const bool echoes = (data[1] & 1) != 0;
+    const bool quiet = (data[1] & 2) != 0;
+    const bool plant = (data[1] & 4) != 0;
+    const ByteArray noise(data + 3, data + size);
+    const std::size_t at = noise.empty() ? 0 : data[2] % (noise.size() + 1);
+    ByteArray heard(noise.begin(), noise.begin() + static_cast<std::ptrdiff_t>(at));
+    if (plant)
+        heard.insert(heard.end(), c.answer.begin(), c.answer.end());
+    heard.insert(heard.end(), noise.begin() + static_cast<std::ptrdiff_t>(at), noise.end());
+
+    const AnswerSearch search = FindAnswer(c.request, heard, echoes, quiet);
+    ByteArray joined;
+    int answers = 0;
+    bool plantedSplit = false;
+    std::size_t offset = 0;
+    for (const HeardPiece& piece : search.pieces) {
+        Require(!piece.bytes.empty());
+        joined.insert(joined.end(), piece.bytes.begin(), piece.bytes.end());
+        if (piece.role == HeardPiece::Role::Answer) {
+            ++answers;
+            Require(piece.bytes == search.answer);
+        }
+        // A checked frame or copy of the noise that runs into the planted answer.
+        const std::size_t end = offset + piece.bytes.size();
+        if (plant && piece.role != HeardPiece::Role::Noise && offset < at + c.answer.size() &&
+            end > at && (offset != at || end != at + c.answer.size()))
+            plantedSplit = true;
+        offset = end;
+    }
+    Require(joined == heard);
+    Require(answers == (search.state == AnswerSearch::State::Found ? 1 : 0));
+    if (search.state == AnswerSearch::State::Found)
+        CheckAnswer(c.request, search);
+    // A planted answer is found once the line is quiet, or an earlier
+    // answer made of the noise is. (A write of one register is answered by
+    // a copy of itself, which the noise around it may show to be the
+    // adapter's: no such promise there.)
+    if (plant && quiet && !plantedSplit && c.request.function != 0x06)
+        Require(search.state == AnswerSearch::State::Found);
     return 0;
 }

@@ -21,8 +21,6 @@ private slots:
     void commaListOfTheDetectionEngine();
     void malformedCommaListFails_data();
     void malformedCommaListFails();
-    void echoRule_data();
-    void echoRule();
 };
 
 void TestFrameCodec::crcCheckValueOfTheStandard() {
@@ -174,35 +172,6 @@ void TestFrameCodec::malformedCommaListFails_data() {
 void TestFrameCodec::malformedCommaListFails() {
     QFETCH(QString, text);
     QVERIFY(!initArr_Long(text));
-}
-
-// Frames from the module's own traffic: a read of channel 1 and its answer,
-// a write of one register (answered with a copy of itself) and an exception.
-void TestFrameCodec::echoRule_data() {
-    QTest::addColumn<QByteArray>("sent");
-    QTest::addColumn<QByteArray>("burst");
-    QTest::addColumn<QByteArray>("kept");
-    const QByteArray read = "000300280001 05d3";
-    const QByteArray answer = "0003020102 05d5";
-    const QByteArray write = "000601f40005 0816";
-    QTest::newRow("echo plus answer") << read << read + answer << answer;
-    QTest::newRow("echo plus exception")
-        << read << read + "008302 9131" << QByteArray("008302 9131");
-    QTest::newRow("lone echo of a 06 write") << write << write << write;
-    QTest::newRow("06 write: echo plus its answer") << write << write + write << write;
-    QTest::newRow("echo plus a partial answer") << read << read + "00030201" << read + "00030201";
-    QTest::newRow("echo plus a corrupt answer")
-        << read << read + "0003020102 05d6" << read + "0003020102 05d6";
-    QTest::newRow("answer without echo") << read << answer << answer;
-    QTest::newRow("copy of another frame first") << read << write + answer << write + answer;
-}
-
-void TestFrameCodec::echoRule() {
-    QFETCH(QByteArray, sent);
-    QFETCH(QByteArray, burst);
-    QFETCH(QByteArray, kept);
-    const auto bytes = [](const QByteArray& hex) { return ToBytes(HexBytes(hex)); };
-    QCOMPARE(WithoutEcho(bytes(burst), bytes(sent)), bytes(kept));
 }
 
 QTEST_GUILESS_MAIN(TestFrameCodec)

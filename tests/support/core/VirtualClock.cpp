@@ -104,8 +104,12 @@ void VirtualClock::FireAt(std::uint32_t moment) {
 }
 
 // What the code posted for the event loop (the serial layer's news of a
-// port) is delivered at the moment it was posted.
+// port, a step that waits for the events already waiting) is delivered at
+// the moment it was posted. Qt delivers what was posted while it delivers
+// only in its next round; a chain of such steps is a few rounds long.
 void VirtualClock::DeliverPosted() {
+    constexpr int kRounds = 8;
     if (QCoreApplication::instance())
-        QCoreApplication::sendPostedEvents();
+        for (int round = 0; round < kRounds; ++round)
+            QCoreApplication::sendPostedEvents();
 }
