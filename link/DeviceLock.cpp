@@ -67,8 +67,8 @@ DeviceLock::DeviceLock(const QString& folder, const QString& device) {
             state_ = held ? State::Held : State::None;
             return;
         }
-        // The lock counts only on the file the name leads to now: one that
-        // was removed while we waited to open it locks nothing.
+        // The lock counts only on the file the name leads to now: one its
+        // last holder removed after we had opened it locks nothing.
         struct stat opened {};
         struct stat named {};
         if (::fstat(fd, &opened) != 0 || ::lstat(path.constData(), &named) != 0 ||
