@@ -7,10 +7,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-namespace {
-
-// The PID of a flock on the file (device dev, inode ino) in /proc/locks,
-// whose lines read "1: FLOCK  ADVISORY  WRITE 19824 00:1a:4 0 EOF"
+// /proc/locks lines read "1: FLOCK  ADVISORY  WRITE 19824 00:1a:4 0 EOF"
 // (PID, then the file as major:minor in hex and the inode in decimal).
 qint64 FlockHolder(dev_t dev, ino_t ino) {
     QFile locks(QStringLiteral("/proc/locks"));
@@ -28,7 +25,12 @@ qint64 FlockHolder(dev_t dev, ino_t ino) {
     return 0;
 }
 
-} // namespace
+qint64 FlockHolderOf(const QString& path) {
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+        return 0;
+    return FlockHolder(file.st_dev, file.st_ino);
+}
 
 std::optional<qint64> LockDevice(int fd) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <optional>
+#include <sys/types.h>
 
 // The other way terminal programs hold a serial device: flock(2) on the device
 // itself, as Debian's picocom does, with no lock file at all.
@@ -11,3 +13,10 @@
 // as /proc/locks names it (0 when it does not); nullopt once the lock is ours,
 // or where the system has no such lock.
 std::optional<qint64> LockDevice(int fd);
+
+// The PID of a flock on the file (device dev, inode ino) as /proc/locks
+// names it; 0 when none is held or none can be seen.
+qint64 FlockHolder(dev_t dev, ino_t ino);
+// The same for the file a path leads to (through links), found without
+// opening it: asking never reaches a device's line.
+qint64 FlockHolderOf(const QString& path);

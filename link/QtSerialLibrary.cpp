@@ -76,10 +76,12 @@ bool MayReadWrite(const QString& path) {
 } // namespace
 
 QtSerialLibrary::QtSerialLibrary(PortMap map, QStringList lockFolders)
-    : PortSourceLibrary(PortSource::Fixed(std::move(map))), locks_(std::move(lockFolders)) {}
+    : PortSourceLibrary(PortSource::Fixed(std::move(map))), deviceLockFolder_(lockFolders.value(0)),
+      locks_(std::move(lockFolders)) {}
 
 QtSerialLibrary::QtSerialLibrary(PortSource ports, QStringList lockFolders)
-    : PortSourceLibrary(std::move(ports)), locks_(std::move(lockFolders)) {}
+    : PortSourceLibrary(std::move(ports)), deviceLockFolder_(lockFolders.value(0)),
+      locks_(std::move(lockFolders)) {}
 
 QtSerialLibrary::~QtSerialLibrary() {
     // Ports still open at the end leave no lock behind.
@@ -92,23 +94,36 @@ QtSerialLibrary::OpenPort* QtSerialLibrary::Find(int port) {
     return it == open_.end() ? nullptr : &it->second;
 }
 
+int QtSerialLibrary::Held(int port, const QString& path, DeviceLock& claim) {
+    // Every lock is judged before QSerialPort sees the device: its open
+    // already sets the line, and its close sets it back to what it found, so
+    // an open that then lost would upset the holder's line. Qt's own lock
+    // file is keyed on the name, and it would count a lock not in its own
+    // layout as stale and take it over.
+    claim = DeviceLock(deviceLockFolder_, path);
+    const bool free = claim.Outcome() != DeviceLock::State::Held;
+    qint64 holder = free ? locks_.HolderOf(path) : claim.Holder();
+    // flock on the device itself (picocom), looked up without opening it.
+    if (free && holder == 0)
+        holder = FlockHolderOf(path);
+    if (free && holder == 0)
+        return 0;
+    lastError_[port] = QString::fromLocal8Bit(std::strerror(EBUSY));
+    // Open through another library of this process: not another program.
+    if (holder == ::getpid())
+        return kRefused;
+    holders_[port] = holder;
+    return kPortBusy;
+}
+
 int QtSerialLibrary::sio_open(int port) {
     const QString path = ports_.Map().Path(port);
     holders_.erase(port);
     if (path.isEmpty() || Find(port))
         return kBadPort;
-    // Another program's lock is read before QSerialPort sees the device: Qt
-    // would count a lock not in its own layout as stale and take it over.
-    if (const qint64 holder = locks_.HolderOf(path)) {
-        holders_[port] = holder;
-        lastError_[port] = QString::fromLocal8Bit(std::strerror(EBUSY));
-        return kPortBusy;
-    }
-    // Held by another library in this process: open there, not to be taken.
-    if (locks_.HeldHere(path)) {
-        lastError_[port] = QString::fromLocal8Bit(std::strerror(EBUSY));
-        return kRefused;
-    }
+    DeviceLock claim;
+    if (const int held = Held(port, path, claim))
+        return held;
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(path); // an absolute path is used as it stands
     // QSerialPort takes its own lock file too, so a second open of a port
@@ -122,6 +137,8 @@ int QtSerialLibrary::sio_open(int port) {
         return kRefused;
     }
 #ifdef Q_OS_UNIX
+    // Taken at once, should a program that takes no lock file have flocked
+    // the device since it was looked at.
     if (const auto holder = LockDevice(static_cast<int>(serial->handle()))) {
         serial->close();
         lastError_[port] = QString::fromLocal8Bit(std::strerror(EBUSY));
@@ -137,7 +154,8 @@ int QtSerialLibrary::sio_open(int port) {
     locks_.Take(path);
     lastError_.erase(port);
     WatchInput(port, *serial);
-    open_.emplace(port, OpenPort{std::move(serial), kDefaultWriteTimeoutMs, path});
+    open_.emplace(port,
+                  OpenPort{std::move(serial), kDefaultWriteTimeoutMs, path, std::move(claim)});
     return 0;
 }
 

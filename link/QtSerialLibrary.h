@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceLock.h"
 #include "PortSourceLibrary.h"
 #include "UucpLock.h"
 
@@ -11,8 +12,9 @@
 // The serial library on Qt's QSerialPort. COMn is the n-th device of the
 // port map; the device path is opened as given, so a symlink that is
 // re-created between opens is followed anew each time. An open device
-// carries our UUCP lock file and our flock until it is closed; a device that
-// another live program holds either way is busy.
+// carries our device lock, our UUCP lock file and our flock until it is
+// closed; a device that another live program holds any of these ways is
+// busy, and is found so before it is opened.
 //
 // QSerialPort only fills its buffers from the event loop or its waitFor
 // calls; the read and write below drive it themselves, so they work inside
@@ -51,7 +53,8 @@ private:
     struct OpenPort {
         std::unique_ptr<QSerialPort> serial;
         int writeTimeoutMs;
-        QString device; // as locked, should the map change meanwhile
+        QString device;   // as locked, should the map change meanwhile
+        DeviceLock claim; // let go of last, once the line is restored
     };
 
     bool AnyOpen() const override { return !open_.empty(); }
@@ -65,8 +68,14 @@ private:
     // kPortGone when the device has gone.
     int Failure(int port, QSerialPort& serial, int result);
 
+    // Whether `path` is held, judged before the device is opened: kPortBusy
+    // with holders_ set, kRefused when held in this process, 0 when free;
+    // claim takes the device lock.
+    int Held(int port, const QString& path, DeviceLock& claim);
+
     // A read, write or input clear is under way.
     bool inCall_ = false;
+    QString deviceLockFolder_;
     UucpLock locks_;
     std::map<int, OpenPort> open_;
     // The holder each port's last open found; kept for naming it.

@@ -25,8 +25,9 @@ public:
     // sio_open: the device is there, but this user may not open it (on
     // Linux, typically not a member of the group dialout).
     static constexpr int kAccessDenied = -5;
-    // sio_open: another live program holds the device (its lock file, or
-    // flock on the device); HolderPid names it.
+    // sio_open: another live program holds the device (its lock on the
+    // device, its lock file, or flock on the device), found before the
+    // device is opened; HolderPid names it.
     static constexpr int kPortBusy = -6;
     // sio_ioctl: the driver refused the baud rate; LastErrorText says why.
     static constexpr int kRateRefused = -7;

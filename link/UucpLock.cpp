@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,13 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Lock paths this process holds, whichever library took them: a second
-// library in the same process must not take a held lock for stale.
-QSet<QString>& HeldPaths() {
-    static QSet<QString> held;
-    return held;
-}
 
 bool Alive(qint64 pid) {
     // EPERM: the process exists but belongs to another user.
@@ -85,6 +77,11 @@ qint64 UucpLock::PidOf(const QByteArray& contents) {
     return binary > 0 ? binary : 0;
 }
 
+qint64 UucpLock::LiveHolder(const QByteArray& contents) {
+    const qint64 pid = PidOf(contents);
+    return pid > 0 && pid != ::getpid() && Alive(pid) ? pid : 0;
+}
+
 QString UucpLock::PathIn(const QString& folder, const QString& device) const {
     return folder + QStringLiteral("/LCK..") + QFileInfo(device).fileName();
 }
@@ -92,16 +89,11 @@ QString UucpLock::PathIn(const QString& folder, const QString& device) const {
 qint64 UucpLock::HolderOf(const QString& device) const {
     for (const QString& folder : folders_) {
         for (const QString& name : NamesOf(device)) {
-            const qint64 pid = PidOf(ContentsOf(folder + QStringLiteral("/LCK..") + name));
-            if (pid > 0 && pid != ::getpid() && Alive(pid))
+            if (const qint64 pid = LiveHolder(ContentsOf(folder + QStringLiteral("/LCK..") + name)))
                 return pid;
         }
     }
     return 0;
-}
-
-bool UucpLock::HeldHere(const QString& device) const {
-    return !folders_.isEmpty() && HeldPaths().contains(PathIn(folders_.first(), device));
 }
 
 bool UucpLock::Take(const QString& device) {
@@ -119,10 +111,8 @@ bool UucpLock::Take(const QString& device) {
         // lock, and a stale lock or QSerialPort's own is replaced in one step.
         // Not synced to disk: a lock means nothing after a restart, and the
         // sync would cost each open a disk flush where the folder is no tmpfs.
-        if (!WriteOver(path, pid))
-            continue;
-        HeldPaths().insert(path);
-        taken << path;
+        if (WriteOver(path, pid))
+            taken << path;
     }
     return taken.contains(PathIn(folders_.first(), device));
 }
@@ -132,7 +122,6 @@ void UucpLock::Release(const QString& device) {
     if (it == taken_.end())
         return;
     for (const QString& path : it->second) {
-        HeldPaths().remove(path);
         if (PidOf(ContentsOf(path)) == ::getpid())
             QFile::remove(path);
     }

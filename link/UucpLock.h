@@ -25,12 +25,12 @@ public:
 
     // The PID in a lock file's contents; 0 when it holds none.
     static qint64 PidOf(const QByteArray& contents);
+    // That PID while its process runs and is not this one; 0 otherwise.
+    static qint64 LiveHolder(const QByteArray& contents);
 
     // The PID of another process that holds device's lock and is still
     // alive; 0 when the device is free: no lock, a stale one, or our own.
     qint64 HolderOf(const QString& device) const;
-    // Whether this process holds device's lock (through any library).
-    bool HeldHere(const QString& device) const;
     // Writes our lock for device in place of whatever lies there, in the
     // first folder. False when it cannot be written.
     bool Take(const QString& device);

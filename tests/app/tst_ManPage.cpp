@@ -83,7 +83,7 @@ private slots:
         const QString page = PageText();
         const QString files = page.section(QStringLiteral(".SH FILES"), 1).section(".SH ", 0, 0);
         for (const char* file :
-             {"qx57.ini", "[Records]", "records.sqlite", "*.csv", "*.png", "*.pdf", "LCK.."})
+             {"qx57.ini", "[Records]", "records.sqlite", "*.csv", "*.png", "*.pdf", "LCK..", "LK."})
             QVERIFY2(files.contains(QLatin1String(file)), file);
         QVERIFY(!page.contains(QStringLiteral("writes no file")));
     }

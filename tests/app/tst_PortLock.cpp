@@ -1,7 +1,8 @@
-// UUCP lock files (and flock(2) on the device, the other way terminal
-// programs lock): a port whose lock a live program holds is busy and named,
-// in the serial layer, on the port list, at "打开" and in the search; a stale
-// lock is taken over; ours lasts as long as the port is open.
+// UUCP lock files, lockdev's file for the device number and flock(2) on the
+// device (the ways terminal programs lock): a port whose lock a live program
+// holds is busy and named, in the serial layer, on the port list, at "打开"
+// and in the search; a stale lock is taken over; ours lasts as long as the
+// port is open.
 #include "MessageRecorder.h"
 #include "PtyPair.h"
 #include "QtSerialLibrary.h"
@@ -20,6 +21,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +112,14 @@ struct Line {
         return lockFolder + QStringLiteral("/LCK..") +
                QFileInfo(underTarget ? pty.SlavePath() : device).fileName();
     }
+    // The lock keyed on the device number, in lockdev's layout: the major
+    // of the file system holding the node, then the device's major and minor.
+    QString DeviceLockPath() const {
+        struct stat node {};
+        ::stat(QFile::encodeName(pty.SlavePath()).constData(), &node);
+        return lockFolder + QString::asprintf("/LK.%03u.%03u.%03u", major(node.st_dev),
+                                              major(node.st_rdev), minor(node.st_rdev));
+    }
 };
 
 } // namespace
@@ -132,6 +143,7 @@ void TestPortLock::liveHolderMakesThePortBusyUntilItEnds_data() {
     QTest::newRow("QSerialPort's layout") << "qt" << false;
     QTest::newRow("under the link's target") << "ascii" << true;
     QTest::newRow("flock on the device, no file") << "flock" << false;
+    QTest::newRow("lockdev's, by device number") << "lockdev" << false;
 }
 
 void TestPortLock::liveHolderMakesThePortBusyUntilItEnds() {
@@ -144,13 +156,15 @@ void TestPortLock::liveHolderMakesThePortBusyUntilItEnds() {
                             : layout == "binary" ? BinaryLock(holder.Pid())
                             : layout == "qt"     ? QtLock(holder.Pid())
                                                  : AsciiLock(holder.Pid());
-    QVERIFY(flock || Put(line.LockPath(underTarget), lock));
+    const QString lockPath =
+        layout == "lockdev" ? line.DeviceLockPath() : line.LockPath(underTarget);
+    QVERIFY(flock || Put(lockPath, lock));
     QtSerialLibrary library(PortMap({line.device}), {line.lockFolder});
 
     QCOMPARE(library.sio_open(1), SerialLibrary::kPortBusy);
     QCOMPARE(library.HolderPid(1), holder.Pid());
     QCOMPARE(library.sio_write(1, "x", 1), QtSerialLibrary::kBadPort); // not opened
-    QCOMPARE(Contents(line.LockPath(underTarget)), lock);              // not overwritten
+    QCOMPARE(Contents(lockPath), lock);                                // not overwritten
 
     holder.End();
     QCOMPARE(library.sio_open(1), 0);
@@ -171,24 +185,32 @@ void TestPortLock::leftoverLockIsTakenOver_data() {
     QTest::newRow("our own PID") << AsciiLock(::getpid());
     QTest::newRow("empty") << QByteArray("");
     QTest::newRow("no PID in it") << QByteArray("minicom\n");
+    // Our device lock, left by a crash: no flock holds it, and the PID in it
+    // now belongs to another live process (the one running this test).
+    QTest::newRow("ours by device number, PID reused")
+        << QByteArray(AsciiLock(::getppid()) + "qx57\n");
 }
 
 void TestPortLock::leftoverLockIsTakenOver() {
     QFETCH(QByteArray, lock);
     Line line;
+    const bool byNumber = lock.endsWith("qx57\n");
     if (!lock.isNull())
-        QVERIFY(Put(line.LockPath(), lock));
+        QVERIFY(Put(byNumber ? line.DeviceLockPath() : line.LockPath(), lock));
     QtSerialLibrary library(PortMap({line.device}), {line.lockFolder});
     QCOMPARE(library.sio_open(1), 0);
     QCOMPARE(Contents(line.LockPath()), AsciiLock(::getpid()));
     // Other programs read the PID in it; nothing written on the way is left.
     QVERIFY(QFile::permissions(line.LockPath()) & QFileDevice::ReadOther);
+    QCOMPARE(Contents(line.DeviceLockPath()), AsciiLock(::getpid()) + "qx57\n");
+    QVERIFY(QFile::permissions(line.DeviceLockPath()) & QFileDevice::ReadOther);
     QStringList names{QFileInfo(line.LockPath()).fileName(),
-                      QFileInfo(line.LockPath(true)).fileName()};
+                      QFileInfo(line.LockPath(true)).fileName(),
+                      QFileInfo(line.DeviceLockPath()).fileName()};
     names.sort();
     QCOMPARE(QDir(line.lockFolder).entryList(QDir::Files, QDir::Name), names);
     QCOMPARE(library.sio_close(1), 0);
-    QVERIFY(!QFile::exists(line.LockPath()));
+    QCOMPARE(QDir(line.lockFolder).entryList(QDir::Files), QStringList());
 
     // Open at the end of the library's life: the lock goes with it.
     {
@@ -202,15 +224,19 @@ void TestPortLock::leftoverLockIsTakenOver() {
 void TestPortLock::secondLibraryInThisProcessLeavesTheLock() {
     Line line;
     QtSerialLibrary first(PortMap({line.device}), {line.lockFolder});
-    QtSerialLibrary second(PortMap({line.device}), {line.lockFolder});
+    // By the same name, and by the device the name leads to.
+    QtSerialLibrary second(PortMap({line.device, line.pty.SlavePath()}), {line.lockFolder});
     QCOMPARE(first.sio_open(1), 0);
-    const int refused = second.sio_open(1);
-    QVERIFY(refused != 0);
-    QVERIFY(refused != SerialLibrary::kPortBusy); // no other program to name
+    for (const int port : {1, 2}) {
+        const int refused = second.sio_open(port);
+        QVERIFY(refused != 0);
+        QVERIFY(refused != SerialLibrary::kPortBusy); // no other program to name
+    }
     QCOMPARE(Contents(line.LockPath()), AsciiLock(::getpid()));
+    QCOMPARE(Contents(line.DeviceLockPath()), AsciiLock(::getpid()) + "qx57\n");
     QCOMPARE(first.sio_close(1), 0);
     QVERIFY(!QFile::exists(line.LockPath()));
-    QCOMPARE(second.sio_open(1), 0);
+    QCOMPARE(second.sio_open(2), 0);
 }
 
 void TestPortLock::busyPortIsNamedWhenListedOpenedAndSearched() {
