@@ -96,6 +96,20 @@ private slots:
         QCOMPARE(Thermo::SuggestionText(*mended), "读数与设定的J型相符");
     }
 
+    // An input error reads on top of the sensor, on its own channel only,
+    // until an offset of the opposite sign takes it out; the offset register
+    // still says what was written.
+    void anInputErrorIsWhatTheOffsetCorrects() {
+        QVERIFY(
+            Connect({"--no-drift", "--ch1", "100", "--ch1-error", "1.7", "--ch2-error", "-0.4"}));
+        QCOMPARE(*Channel1(), 101.7);
+        QCOMPARE(*ReadTemperature("00 03 00 29 00 01"), 26.4);
+        QCOMPARE(line_.Ask("00 06 01 F4 FF EF", 8), FramedBytes("00 06 01 F4 FF EF")); // -1.7
+        QCOMPARE(*Channel1(), 100.0);
+        QCOMPARE(line_.Ask("00 03 01 F4 00 01", 7), FramedBytes("00 03 02 FF EF"));
+        QCOMPARE(*ReadTemperature("00 03 00 29 00 01"), 26.4);
+    }
+
     // The J sensor on K reads 121.8 with the module at 25.0.
     void wiringChecks_data() {
         QTest::addColumn<QString>("words");
