@@ -71,6 +71,8 @@ public:
     const std::optional<Setting>& Write() const { return write_; }
     // The front end sent it, the module confirmed it and the offset read
     // back as `readBackTenths`; a different value ends the calibration.
+    // The readings fed from then on must be ones taken after the write (one
+    // request queue sees to that): they settle anew.
     void Written(int readBackTenths);
     // It was not confirmed or not sent (the technician declined, the module
     // refused, the line failed); `why` says which.
