@@ -30,7 +30,8 @@ QStringList SettingNotes(const Setting& setting, const QString& value, const QSt
                             .arg(setting.ExpectedText());
     if (IsOffset(setting)) {
         const int tenths = setting.expected; // an offset's value is in tenths
-        if (tenths < kDocumentedOffsetLowTenths || tenths > kDocumentedOffsetHighTenths)
+        // The register takes more: a value outside still goes out, with a warning.
+        if (tenths < kOffsetLowTenths || tenths > kOffsetHighTenths)
             notes << said + QStringLiteral("警告: 超出偏移值设置范围 -12.8~12.7, 仍照样写入");
     }
     return notes;

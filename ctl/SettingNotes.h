@@ -4,11 +4,6 @@
 
 #include <QStringList>
 
-// The offset range the window documents, in tenths: -12.8 to 12.7 degrees.
-// The register takes more; a value outside still goes out, with a warning.
-constexpr int kDocumentedOffsetLowTenths = -128;
-constexpr int kDocumentedOffsetHighTenths = 127;
-
 // What to tell before `setting` goes out, given as `value` under `name`
 // (the WHAT of `set`, or the profile's key): that the value is rounded on
 // the way ("offset1 = 0.55: 按 0.6 写入 ..."), or that an offset lies

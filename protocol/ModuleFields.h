@@ -12,6 +12,10 @@
 // What a temperature field shows for the module's error value (open sensor).
 inline const QString kErrorText = QStringLiteral("错误");
 
+// The offset range the window documents, in tenths: -12.8 to 12.7 degrees.
+inline constexpr int kOffsetLowTenths = -128;
+inline constexpr int kOffsetHighTenths = 127;
+
 // What a field's register word means.
 enum class FieldKind {
     Temperature, // signed tenths of a degree; -2048 is an open sensor

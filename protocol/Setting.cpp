@@ -24,6 +24,12 @@ bool Reads(const std::vector<RequestCode>& reads, Field field) {
     return false;
 }
 
+// The write of one register word, read back as `expected`.
+Setting WriteOf(const FieldFacts& facts, std::uint16_t word, int expected) {
+    return {QString::fromLatin1(facts.setName),       facts.field, SingleRead(facts.field),
+            ModbusRequest::WriteOne(facts.reg, word), expected,    0};
+}
+
 std::optional<Setting> Refused(QString& refusal, const QString& why) {
     refusal = why;
     return std::nullopt;
@@ -52,9 +58,7 @@ std::optional<Setting> MakeSetting(const QString& what, const QString& value, QS
         const auto tenths = EncodeOffset(value);
         if (!tenths)
             return Refused(refusal, kInvalidNumberText);
-        setting.request = ModbusRequest::WriteOne(facts->reg, *tenths);
-        setting.expected = static_cast<std::int16_t>(*tenths);
-        return setting;
+        return WriteOf(*facts, *tenths, static_cast<std::int16_t>(*tenths));
     }
     case FieldKind::Type: {
         const QString letter = value.trimmed();
@@ -92,4 +96,9 @@ std::optional<Setting> MakeSetting(const QString& what, const QString& value, QS
         break;
     }
     return std::nullopt;
+}
+
+Setting OffsetSetting(int channel, std::int16_t tenths) {
+    return WriteOf(FactsOf(channel == 2 ? Field::Ch2Offset : Field::Ch1Offset),
+                   static_cast<std::uint16_t>(tenths), tenths);
 }

@@ -29,3 +29,7 @@ std::vector<RequestCode> ReadsCovering(std::vector<RequestCode> base, bool writa
 // nullopt with the window's refusal in `refusal` ("请输入有效数值!",
 // "请先选择", "不支持43000"). An unknown WHAT leaves `refusal` empty.
 std::optional<Setting> MakeSetting(const QString& what, const QString& value, QString& refusal);
+
+// The write of `tenths` into the offset of channel 1 or 2, as MakeSetting
+// makes it from the text of that value: for an offset the tool works out.
+Setting OffsetSetting(int channel, std::int16_t tenths);

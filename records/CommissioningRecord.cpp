@@ -11,9 +11,13 @@ CommissioningRecord CommissioningRecord::New() {
 }
 
 bool CommissioningRecord::Passed() const {
-    return std::all_of(written.begin(), written.end(), [this](const RecordValue& wrote) {
-        return std::find(asLeft.begin(), asLeft.end(), wrote) != asLeft.end();
-    });
+    return std::all_of(written.begin(), written.end(),
+                       [this](const RecordValue& wrote) {
+                           return std::find(asLeft.begin(), asLeft.end(), wrote) != asLeft.end();
+                       }) &&
+           std::none_of(calibrations.begin(), calibrations.end(), [](const CalibrationRecord& c) {
+               return c.verdict == CalibrationVerdict::Outside;
+           });
 }
 
 QString OutcomeText(bool passed) {
@@ -40,6 +44,18 @@ QString RangeStateText(RangeState state) {
         return QStringLiteral("超出工作范围");
     case RangeState::Impossible:
         return QStringLiteral("超出类型范围");
+    }
+    return QString();
+}
+
+QString CalibrationVerdictText(CalibrationVerdict verdict) {
+    switch (verdict) {
+    case CalibrationVerdict::None:
+        return QString();
+    case CalibrationVerdict::Within:
+        return QStringLiteral("合格");
+    case CalibrationVerdict::Outside:
+        return QStringLiteral("超差");
     }
     return QString();
 }

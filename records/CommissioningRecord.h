@@ -52,6 +52,30 @@ struct CheckResult {
     bool operator==(const CheckResult&) const = default;
 };
 
+// A calibration's verdict against the class 2 tolerance; None when it
+// ended before one (refused, drifting, a sensor break, cancelled).
+enum class CalibrationVerdict { None, Within, Outside };
+
+// An offset calibration of a channel against a reference ("偏移校准"), or
+// a further point checked without a write. Temperatures, offsets and the
+// tolerance in tenths of a degree; a step not reached is empty.
+struct CalibrationRecord {
+    int channel = 1;
+    QString type; // the channel's thermocouple type as set: "K"
+    bool checkOnly = false;
+    int reference = 0;
+    std::optional<int> readingBefore; // the settled reading the offset was worked out from
+    int offsetBefore = 0;
+    std::optional<int> offsetAfter;  // as written and read back; empty when none was written
+    std::optional<int> readingAfter; // settled after the write
+    std::optional<int> residual;     // reading − reference at the point judged
+    int tolerance = 0;               // class 2 at the reference, rounded down to tenths
+    CalibrationVerdict verdict = CalibrationVerdict::None;
+    QString note; // without a verdict, why: "偏移超限", "未稳定", ...
+
+    bool operator==(const CalibrationRecord&) const = default;
+};
+
 // The registers 0000..0004 that the search's probe reads. Their meaning is
 // not documented: they are kept and shown as the module sent them.
 using ProbeRegisters = std::array<std::uint16_t, 5>;
@@ -77,11 +101,13 @@ struct CommissioningRecord {
     std::vector<HandoverReading> readings;
     std::vector<RangeWarning> ranges;
     std::vector<CheckResult> checks;
+    std::vector<CalibrationRecord> calibrations;
 
     // A record with a new unique id, made now.
     static CommissioningRecord New();
 
-    // "合格": every written value read back as written.
+    // "合格": every written value read back as written, and no calibrated
+    // or checked point outside its tolerance.
     bool Passed() const;
 
     bool operator==(const CommissioningRecord&) const = default;
@@ -93,5 +119,7 @@ QString OutcomeText(bool passed);
 QString TrendStateText(TrendState state);
 // The words a range warning is shown with: "", "超出工作范围", "超出类型范围".
 QString RangeStateText(RangeState state);
+// "合格", "超差", or "" for no verdict.
+QString CalibrationVerdictText(CalibrationVerdict verdict);
 // "0000 0005 00FF ..." : the words as four hexadecimal digits each.
 QString RegistersText(const ProbeRegisters& words);

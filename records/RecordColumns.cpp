@@ -63,6 +63,7 @@ std::optional<E> EnumNamed(const QString& name, const std::array<const char*, N>
 }
 
 constexpr std::array<const char*, 3> kTrendNames{"", "stable", "unstable"};
+constexpr std::array<const char*, 3> kVerdictNames{"", "within", "outside"};
 // The words of `qx57ctl read --json`'s ch1_range.
 constexpr std::array<const char*, 3> kRangeNames{"ok", "outside_working", "impossible"};
 
@@ -172,6 +173,83 @@ std::vector<CheckResult> ChecksFrom(const QByteArray& json) {
                 return std::nullopt;
             return CheckResult{name, passed.toBool(),
                                object.value(QStringLiteral("detail")).toString()};
+        });
+}
+
+} // namespace RecordColumns
+
+namespace {
+
+// A step a calibration did not reach has no member.
+void InsertTenths(QJsonObject& object, const QString& name, const std::optional<int>& tenths) {
+    if (tenths)
+        object.insert(name, *tenths);
+}
+
+// Absent is empty; present, it must be a whole number.
+bool TakeTenths(const QJsonObject& object, const QString& name, std::optional<int>& tenths) {
+    const QJsonValue value = object.value(name);
+    if (value.isUndefined())
+        return true;
+    if (!IsInt(value))
+        return false;
+    tenths = value.toInt();
+    return true;
+}
+
+} // namespace
+
+namespace RecordColumns {
+
+QByteArray Calibrations(const std::vector<CalibrationRecord>& calibrations) {
+    QJsonArray array;
+    for (const CalibrationRecord& c : calibrations) {
+        QJsonObject object{
+            {QStringLiteral("channel"), c.channel},
+            {QStringLiteral("type"), c.type},
+            {QStringLiteral("check_only"), c.checkOnly},
+            {QStringLiteral("reference"), c.reference},
+            {QStringLiteral("offset_before"), c.offsetBefore},
+            {QStringLiteral("tolerance"), c.tolerance},
+            {QStringLiteral("verdict"),
+             QLatin1String(kVerdictNames[static_cast<std::size_t>(c.verdict)])},
+            {QStringLiteral("note"), c.note},
+        };
+        InsertTenths(object, QStringLiteral("reading_before"), c.readingBefore);
+        InsertTenths(object, QStringLiteral("offset_after"), c.offsetAfter);
+        InsertTenths(object, QStringLiteral("reading_after"), c.readingAfter);
+        InsertTenths(object, QStringLiteral("residual"), c.residual);
+        array.append(object);
+    }
+    return Compact(array);
+}
+
+std::vector<CalibrationRecord> CalibrationsFrom(const QByteArray& json) {
+    return ObjectsFrom<CalibrationRecord>(
+        json, [](const QJsonObject& object) -> std::optional<CalibrationRecord> {
+            CalibrationRecord c;
+            const QJsonValue channel = object.value(QStringLiteral("channel"));
+            const QJsonValue reference = object.value(QStringLiteral("reference"));
+            const QJsonValue offset = object.value(QStringLiteral("offset_before"));
+            const QJsonValue tolerance = object.value(QStringLiteral("tolerance"));
+            const std::optional<CalibrationVerdict> verdict = EnumNamed<CalibrationVerdict>(
+                object.value(QStringLiteral("verdict")).toString(), kVerdictNames);
+            if (!IsInt(channel) || !IsInt(reference) || !IsInt(offset) || !IsInt(tolerance) ||
+                !verdict ||
+                !TakeTenths(object, QStringLiteral("reading_before"), c.readingBefore) ||
+                !TakeTenths(object, QStringLiteral("offset_after"), c.offsetAfter) ||
+                !TakeTenths(object, QStringLiteral("reading_after"), c.readingAfter) ||
+                !TakeTenths(object, QStringLiteral("residual"), c.residual))
+                return std::nullopt;
+            c.channel = channel.toInt();
+            c.type = object.value(QStringLiteral("type")).toString();
+            c.checkOnly = object.value(QStringLiteral("check_only")).toBool();
+            c.reference = reference.toInt();
+            c.offsetBefore = offset.toInt();
+            c.tolerance = tolerance.toInt();
+            c.verdict = *verdict;
+            c.note = object.value(QStringLiteral("note")).toString();
+            return c;
         });
 }
 

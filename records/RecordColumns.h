@@ -28,4 +28,7 @@ std::vector<RangeWarning> RangesFrom(const QByteArray& json);
 QByteArray Checks(const std::vector<CheckResult>& checks);
 std::vector<CheckResult> ChecksFrom(const QByteArray& json);
 
+QByteArray Calibrations(const std::vector<CalibrationRecord>& calibrations);
+std::vector<CalibrationRecord> CalibrationsFrom(const QByteArray& json);
+
 } // namespace RecordColumns

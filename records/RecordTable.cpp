@@ -4,6 +4,7 @@
 
 #include <QSqlQuery>
 #include <QVariant>
+#include <iterator>
 
 namespace {
 
@@ -13,7 +14,19 @@ constexpr qint64 kSchemaLockKey = 0x51583537;
 
 const QString kRecordColumns =
     QStringLiteral("uid, time_ms, port, baud, station, tag, note, ok, as_found, written, "
-                   "as_left, readings, registers, ranges, checks");
+                   "as_left, readings, registers, ranges, checks, calibrations");
+
+// What each version after the first adds, in order. Only additions, each
+// with a value for the rows already there: an older record keeps every
+// value it had.
+struct SchemaStep {
+    int version;
+    const char* statement;
+};
+constexpr SchemaStep kSteps[] = {
+    {2, "ALTER TABLE records ADD COLUMN calibrations TEXT NOT NULL DEFAULT '[]'"},
+};
+static_assert(std::size(kSteps) + 1 == RecordTable::kSchemaVersion, "a step for each version");
 
 QString UidText(const QUuid& uid) {
     return uid.toString(QUuid::WithoutBraces);
@@ -81,16 +94,17 @@ SqlProblem RecordTable::HasVersionTable(bool& has) {
     return {};
 }
 
-SqlProblem RecordTable::CheckVersion() {
+SqlProblem RecordTable::Version(int& version) {
     QSqlQuery query(db_);
     if (!query.exec(QStringLiteral("SELECT max(version) FROM schema_version")))
         return ProblemOf(query.lastError(), dialect_);
-    const int version = query.next() ? query.value(0).toInt() : 0;
+    version = query.next() ? query.value(0).toInt() : 0;
     if (version > kSchemaVersion)
         return {SqlProblem::Kind::NewerSchema, QString::number(version)};
     return {};
 }
 
+// The tables as version 1 made them; Upgrade() takes them on from there.
 SqlProblem RecordTable::CreateTables() {
     const QString id = dialect_ == SqlDialect::Sqlite
                            ? QStringLiteral("INTEGER PRIMARY KEY")
@@ -112,7 +126,7 @@ SqlProblem RecordTable::CreateTables() {
                              "(time_ms, id, tag, port, baud, station, ok, note, uid)")
             : QStringLiteral("CREATE INDEX IF NOT EXISTS records_list ON records (time_ms, id)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS outbox (uid TEXT PRIMARY KEY)"),
-        QStringLiteral("INSERT INTO schema_version (version) VALUES (%1)").arg(kSchemaVersion),
+        QStringLiteral("INSERT INTO schema_version (version) VALUES (1)"),
     };
     for (const QString& statement : statements)
         if (SqlProblem problem = Exec(statement))
@@ -120,14 +134,31 @@ SqlProblem RecordTable::CreateTables() {
     return {};
 }
 
+SqlProblem RecordTable::Upgrade(int from) {
+    for (const SchemaStep& step : kSteps) {
+        if (step.version <= from)
+            continue;
+        if (SqlProblem problem = Exec(QString::fromLatin1(step.statement)))
+            return problem;
+        if (SqlProblem problem =
+                Exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (%1)")
+                         .arg(step.version)))
+            return problem;
+    }
+    return {};
+}
+
 SqlProblem RecordTable::Prepare() {
     bool has = false;
     if (SqlProblem problem = HasVersionTable(has))
         return problem;
-    if (has)
-        return CheckVersion();
-    // Looked at again under the lock: another program may have made them
-    // in between.
+    if (has) {
+        int version = 0;
+        if (SqlProblem problem = Version(version); problem || version == kSchemaVersion)
+            return problem;
+    }
+    // Looked at again under the lock: another program may have made or
+    // upgraded them in between. A failed step undoes the whole change.
     return InTransaction([this]() -> SqlProblem {
         if (dialect_ == SqlDialect::Postgres)
             if (SqlProblem problem =
@@ -136,7 +167,13 @@ SqlProblem RecordTable::Prepare() {
         bool made = false;
         if (SqlProblem problem = HasVersionTable(made))
             return problem;
-        return made ? CheckVersion() : CreateTables();
+        if (!made)
+            if (SqlProblem problem = CreateTables())
+                return problem;
+        int version = 0;
+        if (SqlProblem problem = Version(version))
+            return problem;
+        return Upgrade(version);
     });
 }
 
@@ -145,7 +182,7 @@ SqlProblem RecordTable::Insert(const CommissioningRecord& record, bool toSend, q
         const QString uid = UidText(record.uid);
         QSqlQuery insert(db_);
         insert.prepare(QStringLiteral("INSERT INTO records (%1) VALUES "
-                                      "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                      "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                                       "ON CONFLICT (uid) DO NOTHING")
                            .arg(kRecordColumns));
         const std::optional<QByteArray> registers = RecordColumns::Registers(record.probeRegisters);
@@ -165,6 +202,7 @@ SqlProblem RecordTable::Insert(const CommissioningRecord& record, bool toSend, q
                  registers ? Text(*registers) : QVariant(QMetaType::fromType<QString>()),
                  Text(RecordColumns::Ranges(record.ranges)),
                  Text(RecordColumns::Checks(record.checks)),
+                 Text(RecordColumns::Calibrations(record.calibrations)),
              })
             insert.addBindValue(value);
         if (!insert.exec())
@@ -273,6 +311,7 @@ SqlProblem RecordTable::Records(const QString& where, const QVariantList& values
                 RecordColumns::RegistersFrom(query.value(13).toString().toUtf8());
         record.ranges = RecordColumns::RangesFrom(query.value(14).toString().toUtf8());
         record.checks = RecordColumns::ChecksFrom(query.value(15).toString().toUtf8());
+        record.calibrations = RecordColumns::CalibrationsFrom(query.value(16).toString().toUtf8());
         out.push_back(std::move(record));
     }
     return ProblemOf(query.lastError(), dialect_);

@@ -13,18 +13,21 @@
 // The records on one open database connection, local or shared: the same
 // tables in both, every value bound, every record written in one
 // transaction.
-//   schema_version  the version of these tables
+//   schema_version  the versions these tables have been brought to
 //   records         one row per record; uid is unique, so a record that
 //                   arrives twice is kept once
 //   outbox          the uids of local records the shared store has not
 //                   yet confirmed (empty on the server)
+// Version 2 added the column records.calibrations.
 class RecordTable {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     RecordTable(QSqlDatabase db, SqlDialect dialect) : db_(std::move(db)), dialect_(dialect) {}
 
-    // Makes the tables the first time; refuses tables of a newer version.
+    // Makes the tables the first time and brings older ones up to this
+    // version, adding to them only, so every record stays as it was;
+    // refuses tables of a newer version.
     SqlProblem Prepare();
 
     // Writes the record and returns its id here, or the id of the record
@@ -46,8 +49,9 @@ private:
     SqlProblem Exec(const QString& statement);
     SqlProblem InTransaction(const std::function<SqlProblem()>& work);
     SqlProblem HasVersionTable(bool& has);
-    SqlProblem CheckVersion();
+    SqlProblem Version(int& version);
     SqlProblem CreateTables();
+    SqlProblem Upgrade(int from);
     SqlProblem Records(const QString& where, const QVariantList& values,
                        std::vector<CommissioningRecord>& out);
 

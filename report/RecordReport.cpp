@@ -18,6 +18,9 @@ constexpr qreal kHeadingPt = 11.5;
 constexpr qreal kBodyPt = 10;
 constexpr qreal kSmallPt = 8;
 constexpr qreal kRowMm = 7;
+// A table's rows, tighter than the lines above them: a record with every
+// part, its calibrations among them, still fits the one page.
+constexpr qreal kCellMm = 6;
 constexpr qreal kPaddingMm = 1.5;
 constexpr qreal kLabelMm = 20;
 const QColor kHeaderFill(0xE8, 0xE8, 0xE8);
@@ -124,7 +127,7 @@ public:
         Row(widths, header, true);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const bool last = i + 1 == rows.size();
-            if (!last && Room() < Mm(2 * kRowMm)) {
+            if (!last && Room() < Mm(2 * kCellMm)) {
                 Note(QStringLiteral("另有 %1 项, 本页未列出").arg(rows.size() - i));
                 break;
             }
@@ -182,7 +185,7 @@ private:
     }
 
     void Row(const std::vector<qreal>& widths, const QStringList& cells, bool header) {
-        const qreal height = Mm(kRowMm);
+        const qreal height = Mm(kCellMm);
         qreal x = page_.left();
         p_.setFont(Face(kBodyPt, header));
         for (std::size_t i = 0; i < widths.size(); ++i) {
@@ -239,6 +242,55 @@ std::vector<QStringList> SettingRows(const CommissioningRecord& record,
     return rows;
 }
 
+QString Celsius(int tenths) {
+    return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral(" ℃");
+}
+
+QString Celsius(const std::optional<int>& tenths) {
+    return tenths ? Celsius(*tenths) : kNone;
+}
+
+// An error with its sign: "+1.7 ℃".
+QString SignedCelsius(const std::optional<int>& tenths) {
+    if (!tenths)
+        return kNone;
+    return (*tenths > 0 ? QStringLiteral("+") : QString()) + Celsius(*tenths);
+}
+
+QString ChannelText(const CalibrationRecord& c) {
+    return QStringLiteral("通道%1 %2型%3")
+        .arg(c.channel)
+        .arg(c.type, c.checkOnly ? QStringLiteral(" 核对") : QString());
+}
+
+QString OffsetText(const CalibrationRecord& c) {
+    const QString before = QString::number(c.offsetBefore / 10.0, 'f', 1);
+    if (!c.offsetAfter)
+        return before + QStringLiteral(" (未改)");
+    return QStringLiteral("%1 → %2").arg(before, QString::number(*c.offsetAfter / 10.0, 'f', 1));
+}
+
+// The calibrations, one row each; the verdict, or why there is none.
+void CalibrationSection(Sheet& sheet, const std::vector<CalibrationRecord>& calibrations) {
+    if (calibrations.empty())
+        return;
+    sheet.Heading(QStringLiteral("偏移校准"));
+    std::vector<QStringList> rows;
+    for (const CalibrationRecord& c : calibrations) {
+        QString verdict = CalibrationVerdictText(c.verdict);
+        if (verdict.isEmpty())
+            verdict = c.note.isEmpty() ? QStringLiteral("未判定") : c.note;
+        rows.push_back({ChannelText(c), Celsius(c.reference), Celsius(c.readingBefore),
+                        OffsetText(c), Celsius(c.readingAfter), SignedCelsius(c.residual),
+                        QStringLiteral("±") + Celsius(c.tolerance), verdict});
+    }
+    sheet.Table({0.15, 0.11, 0.12, 0.15, 0.13, 0.1, 0.11, 0.13},
+                {QStringLiteral("通道"), QStringLiteral("参考"), QStringLiteral("稳定读数"),
+                 QStringLiteral("偏移"), QStringLiteral("写入后读数"), QStringLiteral("误差"),
+                 QStringLiteral("允差 (2级)"), QStringLiteral("结论")},
+                rows);
+}
+
 QString Identity(const CommissioningRecord& record) {
     return QStringLiteral("记录标识 %1    打印于 %2")
         .arg(record.uid.toString(QUuid::WithoutBraces),
@@ -285,6 +337,8 @@ void Paint(QPainter& painter, const QRectF& page, const CommissioningRecord& rec
         sheet.Table({0.28, 0.36, 0.36},
                     {QStringLiteral("项目"), QStringLiteral("读数"), QStringLiteral("趋势")}, rows);
     }
+
+    CalibrationSection(sheet, record.calibrations);
 
     sheet.Heading(QStringLiteral("寄存器 0000-0004 (原始值, 未解释)"));
     sheet.Note(record.probeRegisters ? RegistersText(*record.probeRegisters)

@@ -18,8 +18,9 @@ struct ReportFields {
 
 // The hand-over report of one record, on one page, in Chinese: the record's
 // facts, as found / written / as left with whether each write held, the
-// readings at hand-over with their trend, the range warnings and wiring
-// checks, the probe registers as raw words, and lines to sign.
+// readings at hand-over with their trend, the offset calibrations against
+// their tolerance, the range warnings and wiring checks, the probe
+// registers as raw words, and lines to sign.
 namespace RecordReport {
 
 // Paints the report into `page` (device coordinates) of the painter's device.

@@ -158,7 +158,8 @@ std::optional<std::uint16_t> ModuleModel::ReadRegister(std::uint16_t address) {
         const auto i = static_cast<std::size_t>(ch);
         if (state_.openSensor[i])
             return AsWord(kTemperatureError);
-        return AsWord(Drifted(ch, SensorTenths(ch) + state_.offsetTenths[i]));
+        return AsWord(
+            Drifted(ch, SensorTenths(ch) + state_.inputErrorTenths[i] + state_.offsetTenths[i]));
     }
     case kChannel1Offset:
     case kChannel2Offset:

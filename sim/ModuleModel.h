@@ -22,6 +22,9 @@ struct ModuleState {
     std::array<bool, 2> openSensor{false, false};
     // The thermocouple type actually wired, 0..7; nullopt: the set type.
     std::array<std::optional<std::uint16_t>, 2> wiredType{};
+    // The input's own error, added to what the channel reads before the
+    // offset, which is there to correct it.
+    std::array<int, 2> inputErrorTenths{0, 0};
 };
 
 namespace ModuleIdentity {

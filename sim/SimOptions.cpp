@@ -114,6 +114,10 @@ const std::vector<ValueOption>& ValueOptions() {
          [](const QString& v, SimConfig& c) { return SetTenths(v, c.state.sensorTenths[0]); }},
         {"ch2", "C",
          [](const QString& v, SimConfig& c) { return SetTenths(v, c.state.sensorTenths[1]); }},
+        {"ch1-error", "C",
+         [](const QString& v, SimConfig& c) { return SetTenths(v, c.state.inputErrorTenths[0]); }},
+        {"ch2-error", "C",
+         [](const QString& v, SimConfig& c) { return SetTenths(v, c.state.inputErrorTenths[1]); }},
         {"module-temp", "C",
          [](const QString& v, SimConfig& c) { return SetTenths(v, c.state.moduleTenths); }},
         {"offset1", "C",
@@ -233,13 +237,15 @@ QString HelpText() {
                "                      43000 56000 57600 115200 (默认 9600)\n"
                "  --station N         站地址 1-247 (默认 1)\n"
                "  --ch1 C, --ch2 C    通道1/2 传感器温度, 摄氏度 (默认 25.3 和 26.8)\n"
+               "  --ch1-error C, --ch2-error C  通道1/2 的输入误差, 摄氏度, 如 1.7 (默认 0).\n"
+               "                      加在读数上, 与真实模块的输入误差一样; 偏移值可将其校正\n"
                "  --module-temp C     模块温度, 摄氏度 (默认 31.5)\n"
                "  --type1 T, --type2 T  热电偶类型 K J R S T E B N 或 0-7 (默认 K)\n"
                "  --wired1 T, --wired2 T  实际接入的热电偶类型 (默认与设定类型相同). 不同时,\n"
                "                      读数是模块按设定类型从接入类型的热电势算出的值,\n"
                "                      冷端为模块温度, 与真实模块接错类型时一样\n"
                "  --offset1 C, --offset2 C  通道偏移值, 摄氏度, 如 1.5 或 -0.8 (默认 0)\n"
-               "                      读数 = 传感器温度 + 偏移值, 另有 ±0.2 的缓慢漂移\n"
+               "                      读数 = 传感器温度 + 输入误差 + 偏移值, 另有 ±0.2 的漂移\n"
                "  --no-drift          不漂移, 读数固定 (用于测试)\n"
                "  --open-sensor N     启动时通道 N 断线 (1, 2 或 1,2)\n"
                "  --fault WORDS       启动时就有的故障, 写法同控制文件, 可重复\n"

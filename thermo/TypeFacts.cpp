@@ -57,6 +57,12 @@ double Class2Tolerance(Type type, double celsius) {
     return FactsOf(type).class2.tolerance.At(celsius);
 }
 
+std::optional<double> Class2ToleranceWithin(Type type, double celsius) {
+    if (!WorkingRange(type).Contains(celsius))
+        return std::nullopt;
+    return Class2Tolerance(type, celsius);
+}
+
 RangeVerdict CheckRange(Type type, double celsius) {
     if (!ReferenceRange(type).Contains(celsius))
         return RangeVerdict::Impossible;
@@ -69,13 +75,9 @@ QString CelsiusText(double celsius) {
     return DecimalText(static_cast<int>(std::lround(celsius * 10)));
 }
 
-namespace {
-
 QString SpanText(Span span) {
     return QStringLiteral("(%1~%2℃)").arg(CelsiusText(span.low), CelsiusText(span.high));
 }
-
-} // namespace
 
 QString RangeText(Type type, RangeVerdict verdict) {
     switch (verdict) {

@@ -38,6 +38,9 @@ Span WorkingRange(Type type);
 // The class 2 tolerance at a temperature, also outside the working range
 // (where the band is the formula's).
 double Class2Tolerance(Type type, double celsius);
+// The same within the working range only, borders included: what a reading
+// is judged by. Outside it the standard states no class 2 tolerance.
+std::optional<double> Class2ToleranceWithin(Type type, double celsius);
 
 enum class RangeVerdict {
     Ok,             // within the working range
@@ -58,5 +61,7 @@ QString RangeKey(RangeVerdict verdict);
 QString TypeTooltip(Type type);
 // A temperature as the module shows it: rounded to tenths, "25.8", "-40", "1768.1".
 QString CelsiusText(double celsius);
+// A range as the range texts show it: "(600~1700℃)".
+QString SpanText(Span span);
 
 } // namespace Thermo

@@ -121,6 +121,11 @@ private slots:
                  QStringLiteral("通道1温度 25.4 ℃ 稳定"),
                  QStringLiteral("通道2温度 错误 未稳定"),
                  QStringLiteral("模块温度 31.6 ℃ 不足 60 s"),
+                 // the calibrations: written, a point checked, one refused and why
+                 QStringLiteral("偏移校准"),
+                 QStringLiteral("通道1 J型 100.0 ℃ 101.2 ℃ 0.5 → -0.7 100.1 ℃ +0.1 ℃ ±2.5 ℃ 合格"),
+                 QStringLiteral("通道1 J型 核对 400.0 ℃ 402.1 ℃ -0.7 (未改) — +2.1 ℃ ±3.0 ℃ 合格"),
+                 QStringLiteral("通道2 J型 100.0 ℃ 84.7 ℃ -1.2 (未改) — — ±2.5 ℃ 偏移超限"),
                  QStringLiteral("通道2 量程 警告 超出工作范围"),
                  QStringLiteral("短接检查 合格 差值 0.4 ℃"),
                  QStringLiteral("极性检查 不合格 极性接反"),

@@ -56,6 +56,7 @@ QString Sql(const QString& path, const QString& statement) {
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<RecordValue>)
+Q_DECLARE_METATYPE(CalibrationVerdict)
 
 class TestRecordStore : public QObject {
     Q_OBJECT
@@ -143,28 +144,39 @@ private slots:
         QCOMPARE(Tags(store.List({QStringLiteral("_"), std::nullopt})), QStringList());
     }
 
+    // Every write read back as written, and no calibrated or checked point
+    // outside its tolerance; one without a verdict fails nothing.
     void theOutcomeFollowsTheReadBack_data() {
         QTest::addColumn<std::vector<RecordValue>>("written");
         QTest::addColumn<std::vector<RecordValue>>("asLeft");
+        QTest::addColumn<CalibrationVerdict>("lastPoint");
         QTest::addColumn<bool>("passed");
         const RecordValue typeJ{QStringLiteral("ch1_type"), 1};
         const RecordValue typeK{QStringLiteral("ch1_type"), 0};
         const RecordValue offset{QStringLiteral("ch1_offset"), 5};
+        const auto none = CalibrationVerdict::None;
         QTest::newRow("read back as written")
-            << std::vector{typeJ, offset} << std::vector{offset, typeJ} << true;
+            << std::vector{typeJ, offset} << std::vector{offset, typeJ} << none << true;
         QTest::newRow("nothing needed writing")
-            << std::vector<RecordValue>{} << std::vector{typeK} << true;
+            << std::vector<RecordValue>{} << std::vector{typeK} << none << true;
         QTest::newRow("another value read back")
-            << std::vector{typeJ, offset} << std::vector{typeK, offset} << false;
-        QTest::newRow("not read back") << std::vector{typeJ, offset} << std::vector{typeJ} << false;
+            << std::vector{typeJ, offset} << std::vector{typeK, offset} << none << false;
+        QTest::newRow("not read back")
+            << std::vector{typeJ, offset} << std::vector{typeJ} << none << false;
+        QTest::newRow("a point within its tolerance")
+            << std::vector{typeJ} << std::vector{typeJ} << CalibrationVerdict::Within << true;
+        QTest::newRow("a point outside it")
+            << std::vector{typeJ} << std::vector{typeJ} << CalibrationVerdict::Outside << false;
     }
     void theOutcomeFollowsTheReadBack() {
         QFETCH(std::vector<RecordValue>, written);
         QFETCH(std::vector<RecordValue>, asLeft);
+        QFETCH(CalibrationVerdict, lastPoint);
         QFETCH(bool, passed);
         CommissioningRecord record = SampleRecord(QStringLiteral("TT-101"));
         record.written = written;
         record.asLeft = asLeft;
+        record.calibrations.back().verdict = lastPoint;
         QCOMPARE(record.Passed(), passed);
         RecordStore store(file_);
         QCOMPARE(store.Store(record).outcome, StoreResult::Outcome::Stored);
@@ -238,13 +250,13 @@ private slots:
         QCOMPARE(store.Store(SampleRecord(QStringLiteral("TT-101"))).outcome,
                  StoreResult::Outcome::Stored);
         // Changed by a newer tool while this one has the file open.
-        Sql(file_, QStringLiteral("UPDATE schema_version SET version = 2"));
+        const QString newer = QString::number(RecordTable::kSchemaVersion + 1);
+        Sql(file_, QStringLiteral("UPDATE schema_version SET version = ") + newer);
         const StoreResult stored = store.Store(SampleRecord(QStringLiteral("TT-102")));
         QCOMPARE(stored.outcome, StoreResult::Outcome::NotStored);
         QVERIFY2(stored.message.contains(QStringLiteral("较新版本")), qPrintable(stored.message));
         QCOMPARE(Sql(file_, QStringLiteral("SELECT count(*) FROM records")), QStringLiteral("1"));
-        QCOMPARE(Sql(file_, QStringLiteral("SELECT version FROM schema_version")),
-                 QStringLiteral("2"));
+        QCOMPARE(Sql(file_, QStringLiteral("SELECT max(version) FROM schema_version")), newer);
         QCOMPARE(SetAside(QFileInfo(file_).absolutePath()), QStringList());
     }
 
@@ -314,12 +326,40 @@ private slots:
         Sql(file_, QStringLiteral("UPDATE records SET as_found = "
                                   "'[{\"key\":\"ch1\",\"value\":\"25.3\"},{\"key\":\"ch2\","
                                   "\"value\":5},7,{\"value\":1}]', registers = '[1,2]', "
-                                  "checks = 'not json'"));
+                                  "checks = 'not json', calibrations = '[{\"channel\":1}]'"));
         const LoadResult loaded = store.Load(stored.id);
         QVERIFY(loaded.record);
         QCOMPARE(loaded.record->asFound, (std::vector<RecordValue>{{QStringLiteral("ch2"), 5}}));
         QVERIFY(!loaded.record->probeRegisters);
         QVERIFY(loaded.record->checks.empty());
+        QVERIFY(loaded.record->calibrations.empty());
+    }
+
+    // A file of the first version, before calibrations: brought up to date
+    // on first use, its record as it was, and new records with their
+    // calibrations beside it.
+    void aFileOfTheFirstVersionKeepsItsRecords() {
+        CommissioningRecord old = SampleRecord(QStringLiteral("OLD-1"));
+        old.calibrations.clear();
+        QVERIFY(QDir().mkpath(QFileInfo(file_).absolutePath()));
+        for (const QString& statement : FirstVersionTables(old, false))
+            Sql(file_, statement);
+        QCOMPARE(Sql(file_, QStringLiteral("SELECT count(*) FROM records")), QStringLiteral("1"));
+
+        RecordStore store(file_);
+        const ListResult list = store.List();
+        QCOMPARE(Tags(list), QStringList{"OLD-1"});
+        old.id = list.records.front().id;
+        QCOMPARE(*store.Load(old.id).record, old);
+        QCOMPARE(Sql(file_, QStringLiteral("SELECT max(version) FROM schema_version")),
+                 QString::number(RecordTable::kSchemaVersion));
+
+        CommissioningRecord calibrated = SampleRecord(QStringLiteral("NEW-1"));
+        const StoreResult stored = store.Store(calibrated);
+        QCOMPARE(stored.outcome, StoreResult::Outcome::Stored);
+        calibrated.id = stored.id;
+        QCOMPARE(*store.Load(stored.id).record, calibrated);
+        QCOMPARE(*store.Load(old.id).record, old);
     }
 
     void theWindowAndQx57ctlShareOneFile() {

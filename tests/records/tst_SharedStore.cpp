@@ -121,6 +121,42 @@ private slots:
         QCOMPARE(store->Load(after.id).record->tag, QStringLiteral("RESTART-C"));
     }
 
+    // A server of the first version, before calibrations, that two benches
+    // reach at once: brought up to date once, its record as it was, and
+    // every new record there with its calibrations, by way of the local file.
+    void anOlderServerIsBroughtUpToDateOnce() {
+        QString why;
+        const auto older = PgCluster::ForTest(dir_.filePath(QStringLiteral("no-pgpass")), why);
+        QVERIFY2(older, qPrintable(why));
+        CommissioningRecord first = SampleRecord(QStringLiteral("OLD-1"));
+        first.calibrations.clear();
+        QStringList rows;
+        for (const QString& statement : FirstVersionTables(first, true))
+            QVERIFY2(older->Query(statement, rows, why), qPrintable(why));
+
+        const int count = 20;
+        QVERIFY2(RunWritersAtOnce({QStringLiteral("UP1"), QStringLiteral("UP2")}, count,
+                                  LocalFile("upgrade"), older->Address(), why),
+                 qPrintable(why));
+        QCOMPARE(older->TagCounts(QStringLiteral("UP")).size(), 2 * count);
+        QVERIFY2(older->Query(QStringLiteral("SELECT version FROM schema_version ORDER BY 1"), rows,
+                              why),
+                 qPrintable(why));
+        QCOMPARE(rows, (QStringList{"1", QString::number(RecordTable::kSchemaVersion)}));
+
+        RecordStore store(std::get<StoreAddress>(ParseStoreAddress(older->Address())),
+                          LocalFile("upgrade-read"));
+        const ListResult old = store.List({QStringLiteral("OLD-1"), std::nullopt});
+        QCOMPARE(old.records.size(), std::size_t(1));
+        first.id = old.records.front().id;
+        QCOMPARE(*store.Load(first.id).record, first);
+        const ListResult upgraded = store.List({QStringLiteral("UP2-7"), std::nullopt});
+        QCOMPARE(upgraded.records.size(), std::size_t(1));
+        const LoadResult loaded = store.Load(upgraded.records.front().id);
+        QVERIFY2(loaded.record, qPrintable(loaded.message));
+        QCOMPARE(loaded.record->calibrations, SampleRecord(QString()).calibrations);
+    }
+
     void aBenchWhoseLocalFileFailsStillStoresOnTheServer() {
         const QString local =
             UnwritablePath(dir_, QStringLiteral("qx57")) + QStringLiteral("/records.sqlite");

@@ -147,6 +147,8 @@ private slots:
             << QStringList{"--link", "x", "--baud", "14400"} << "--baud 的值无效: 14400";
         QTest::newRow("type by letter and code")
             << QStringList{"--link", "x", "--type1", "b", "--type2", "7"} << "";
+        QTest::newRow("input error not a number")
+            << QStringList{"--link", "x", "--ch2-error", "1,7"} << "--ch2-error 的值无效: 1,7";
         QTest::newRow("type 8") << QStringList{"--link", "x", "--type1", "8"}
                                 << "--type1 的值无效: 8";
         QTest::newRow("station 0")
@@ -210,6 +212,7 @@ private slots:
                           "--ch2",         "1000",  "--module-temp", "19.95",
                           "--offset2",     "-1.25", "--type1",       "s",
                           "--open-sensor", "2",     "--fault",       "delay=20 bad-crc",
+                          "--ch1-error",   "1.7",   "--ch2-error",   "-0.45",
                           "--no-drift"});
         QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
         const ModuleState& s = r.config.state;
@@ -220,6 +223,8 @@ private slots:
         QCOMPARE(s.moduleTenths, 200);
         QCOMPARE(int(s.offsetTenths[1]), -13); // away from zero at the half
         QCOMPARE(int(s.type[0]), 3);
+        QCOMPARE(s.inputErrorTenths[0], 17);
+        QCOMPARE(s.inputErrorTenths[1], -5);
         QCOMPARE(DescribeFaults(r.config.faults), "bad-crc delay=20 open-sensor=2");
         QVERIFY(!r.config.drift);
     }

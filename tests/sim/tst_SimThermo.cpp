@@ -1,8 +1,10 @@
 // The virtual module's thermocouple arithmetic over its line, as the tool
 // will use it: a J sensor on a channel set to K is found by "类型核对" from
-// what the module sends, and the wiring checks' rules come to their verdicts
-// on readings that the control file's words move.
+// what the module sends, the wiring checks' rules come to their verdicts
+// on readings that the control file's words move, and an offset
+// calibration takes out an input error.
 
+#include "OffsetCalibration.h"
 #include "PolarityCheck.h"
 #include "ShortCheck.h"
 #include "SimProcess.h"
@@ -44,6 +46,23 @@ private:
         return Thermo::CelsiusOfWire(static_cast<std::int16_t>(reply[3] << 8 | reply[4]));
     }
     std::optional<double> Channel1() { return ReadTemperature("00 03 00 28 00 01"); }
+    // One register as the module sent it, signed.
+    std::optional<std::int16_t> Word(const QString& request) {
+        const ByteArray reply = line_.Ask(request, 7);
+        if (reply.size() != 7)
+            return std::nullopt;
+        return static_cast<std::int16_t>(reply[3] << 8 | reply[4]);
+    }
+    // Feeds channel 1's readings while the calibration waits for them to
+    // settle, stamped a second apart as continuous reading takes them.
+    void Settle(OffsetCalibration& calibration, qint64& ms) {
+        const auto stage = calibration.CurrentStage();
+        for (int i = 0; i < 1000 && calibration.CurrentStage() == stage; ++i) {
+            const auto reading = Word("00 03 00 28 00 01");
+            QVERIFY(reading);
+            calibration.Feed(ms += 1000, *reading);
+        }
+    }
     double Module() { return ReadTemperature("00 03 00 05 00 01").value_or(NAN); }
 
     // Reads channel 1 and the module until the check ends.
@@ -94,6 +113,61 @@ private slots:
         QCOMPARE(*Channel1(), 100.0);
         const auto mended = Thermo::CheckTypes(Type::J, *Channel1(), Module(), 100.0);
         QCOMPARE(Thermo::SuggestionText(*mended), "读数与设定的J型相符");
+    }
+
+    // An input error reads on top of the sensor, on its own channel only,
+    // until an offset of the opposite sign takes it out; the offset register
+    // still says what was written.
+    void anInputErrorIsWhatTheOffsetCorrects() {
+        QVERIFY(
+            Connect({"--no-drift", "--ch1", "100", "--ch1-error", "1.7", "--ch2-error", "-0.4"}));
+        QCOMPARE(*Channel1(), 101.7);
+        QCOMPARE(*ReadTemperature("00 03 00 29 00 01"), 26.4);
+        QCOMPARE(line_.Ask("00 06 01 F4 FF EF", 8), FramedBytes("00 06 01 F4 FF EF")); // -1.7
+        QCOMPARE(*Channel1(), 100.0);
+        QCOMPARE(line_.Ask("00 03 01 F4 00 01", 7), FramedBytes("00 03 02 FF EF"));
+        QCOMPARE(*ReadTemperature("00 03 00 29 00 01"), 26.4);
+    }
+
+    // The calibration fed the module's own readings (their times made up:
+    // with drift off it stands still) finds its input error to the tenth,
+    // on top of the offset it had, and the write leaves the channel at the
+    // reference. With the module's drift on, its reading never holds within
+    // ±0.1 ℃ for 60 s, and nothing is written.
+    void anOffsetCalibrationFindsTheInputError_data() {
+        QTest::addColumn<bool>("drift");
+        QTest::newRow("steady") << false;
+        QTest::newRow("drifting") << true;
+    }
+    void anOffsetCalibrationFindsTheInputError() {
+        QFETCH(bool, drift);
+        QStringList args{"--ch1", "100", "--ch1-error", "1.7", "--offset1", "0.3"};
+        if (!drift)
+            args << "--no-drift";
+        QVERIFY(Connect(args));
+        const QString readOffset = QStringLiteral("00 03 01 F4 00 01");
+        CalibrationSetup setup;
+        setup.type = Type::K;
+        setup.referenceTenths = 1000;
+        setup.offsetTenths = *Word(readOffset);
+        OffsetCalibration calibration(setup);
+        qint64 ms = 1'800'000'000'000;
+        Settle(calibration, ms);
+        if (drift) {
+            QCOMPARE(calibration.Result(), OffsetCalibration::Ending::NeverSettled);
+            QCOMPARE(*Word(readOffset), 3);
+            return;
+        }
+        QCOMPARE(calibration.SettledBefore(), 1020);
+        // 100 + 1.7 + 0.3 read as 102: the offset found is the error's opposite.
+        QCOMPARE(calibration.NewOffset(), -17);
+        const QString write = calibration.Write()->request.CommandText();
+        QCOMPARE(line_.Ask(write, 8), FramedBytes(write));
+        calibration.Written(*Word(readOffset));
+        Settle(calibration, ms);
+        QCOMPARE(calibration.Result(), OffsetCalibration::Ending::Within);
+        QCOMPARE(calibration.SettledAfter(), 1000);
+        QCOMPARE(calibration.Residual(), 0);
     }
 
     // The J sensor on K reads 121.8 with the module at 25.0.

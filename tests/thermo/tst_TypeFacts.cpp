@@ -134,6 +134,46 @@ private slots:
         QVERIFY(std::abs(t.At(celsius) - band) < 1e-9);
     }
 
+    // The class 2 band a calibrated channel is judged by, against IEC
+    // 60584-1's table: within each type's class 2 range, borders included,
+    // and none a tenth beyond it (no band stated there).
+    void class2WithinItsRange_data() {
+        QTest::addColumn<Type>("type");
+        QTest::addColumn<double>("celsius");
+        QTest::addColumn<double>("band"); // NaN: none
+        const double none = std::nan("");
+        // clang-format off
+        const struct { Type type; const char* letter; double celsius; double band; } rows[] = {
+            {Type::K, "K", -40, 2.5},   {Type::K, "K", 333.3, 2.5},  {Type::K, "K", 1000, 7.5},
+            {Type::K, "K", 1200, 9.0},  {Type::K, "K", -40.1, none}, {Type::K, "K", 1200.1, none},
+            {Type::J, "J", -40, 2.5},   {Type::J, "J", 750, 5.625},  {Type::J, "J", 750.1, none},
+            {Type::N, "N", 0, 2.5},     {Type::N, "N", 1200, 9.0},   {Type::N, "N", 1200.1, none},
+            {Type::E, "E", 500, 3.75},  {Type::E, "E", 900, 6.75},   {Type::E, "E", 900.1, none},
+            {Type::T, "T", -40, 1.0},   {Type::T, "T", 133.3, 1.0},  {Type::T, "T", 350, 2.625},
+            {Type::T, "T", -40.1, none},{Type::T, "T", 350.1, none},
+            {Type::R, "R", 0, 1.5},     {Type::R, "R", 600, 1.5},    {Type::R, "R", 1600, 4.0},
+            {Type::R, "R", -0.1, none}, {Type::S, "S", 1000, 2.5},   {Type::S, "S", 1600.1, none},
+            {Type::B, "B", 600, 1.5},   {Type::B, "B", 1700, 4.25},  {Type::B, "B", 599.9, none},
+            {Type::B, "B", 25, none},
+        };
+        // clang-format on
+        for (const auto& row : rows)
+            QTest::addRow("%s %.1f", row.letter, row.celsius)
+                << row.type << row.celsius << row.band;
+    }
+    void class2WithinItsRange() {
+        QFETCH(Type, type);
+        QFETCH(double, celsius);
+        QFETCH(double, band);
+        const std::optional<double> within = Thermo::Class2ToleranceWithin(type, celsius);
+        if (std::isnan(band)) {
+            QCOMPARE(within, std::nullopt);
+            return;
+        }
+        QVERIFY(within);
+        QVERIFY2(std::abs(*within - band) < 1e-9, qPrintable(QString::number(*within)));
+    }
+
     // A type list entry's tooltip: the metals, the working range and the
     // class 2 band; B has no fixed part.
     void tooltips_data() {
