@@ -4,6 +4,7 @@
 #include "FrameCodec.h"
 #include "Profile.h"
 #include "ProfileCompare.h"
+#include "RecordLines.h"
 #include "ReplyDecoder.h"
 #include "SettingNotes.h"
 #include "StopSignals.h"
@@ -83,11 +84,12 @@ int CtlSession::Apply(const QString& profile) {
     if (const int exit = OpenLine(options_.baud))
         return exit;
     const ApplyResult result = ApplyOnce(settings);
-    bool storeFailed = false;
-    const QJsonValue record = StoreRecord(0, result, storeFailed);
+    // The module's line first: the record's store may wait for a server.
+    const std::optional<CommissioningRecord> record = RecordFor(0, result);
     if (result.exit == ExitCode::kSuccess || result.exit == ExitCode::kRefusedOrMismatch ||
         !result.notWritten.empty())
-        ReportModule(0, result, record);
+        ReportModule(0, result, IdentityJson(record));
+    const bool storeFailed = !StoreRecord(0, record);
     return result.exit == ExitCode::kSuccess && storeFailed ? ExitCode::kNotRecorded : result.exit;
 }
 
@@ -229,6 +231,8 @@ void CtlSession::ReportModule(int number, const ApplyResult& result, const QJson
     if (number > 0 && !(result.mismatches + stopped).isEmpty())
         parts << QStringLiteral("[%1]").arg(
             (result.mismatches + stopped).join(QStringLiteral("; ")));
+    if (record.isString())
+        parts << QStringLiteral("记录=%1").arg(record.toString());
     parts << (ok ? QStringLiteral("OK") : QStringLiteral("FAILED"));
     out_.Line(parts.join(u' '));
 }
@@ -279,11 +283,13 @@ int CtlSession::ApplyEach(const std::vector<Setting>& settings) {
         ++count;
         if ((result.exit = OpenLine(options_.baud)) == ExitCode::kSuccess)
             result = ApplyOnce(settings);
-        bool storeFailed = false;
-        const QJsonValue record = StoreRecord(count, result, storeFailed);
-        ReportModule(count, result, record);
+        const std::optional<CommissioningRecord> record = RecordFor(count, result);
+        ReportModule(count, result, IdentityJson(record));
+        const bool storeFailed = !StoreRecord(count, record);
         allOk = allOk && result.exit == ExitCode::kSuccess;
         allRecorded = allRecorded && !storeFailed;
+        if (StopSignals::Pending()) // Ctrl+C while the record was sent
+            break;
         out_.Message(QStringLiteral("请换下一个模块"));
         // Taken off the line, then the next one answers; Enter skips both.
         BenchWait wait = WaitForModule(false);
