@@ -129,7 +129,7 @@ void RecordsWindow::BuildControls() {
     exportCsv_ = Button(this, "exportCsv", QStringLiteral("导出CSV…"),
                         QStringLiteral("列表中的记录存为 CSV 文件"));
     auto* buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(status_, 1);
+    buttonRow->addStretch(1);
     buttonRow->addWidget(print_);
     buttonRow->addWidget(exportPdf_);
     buttonRow->addWidget(exportCsv_);
@@ -137,6 +137,8 @@ void RecordsWindow::BuildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(searchRow);
     layout->addWidget(table_, 1);
+    // A line of its own: what it says of the store may take several.
+    layout->addWidget(status_);
     layout->addLayout(buttonRow);
 
     connect(search_, &QLineEdit::textChanged, this, &RecordsWindow::Refresh);

@@ -46,11 +46,13 @@ SharedStore::~SharedStore() {
 
 QString SharedStore::Message(const SqlProblem& problem) const {
     const QString server = address_.Text();
+    // The client library's words come on several indented lines.
+    const QString detail = problem.detail.simplified();
     switch (problem.kind) {
     case SqlProblem::Kind::None:
         return QString();
     case SqlProblem::Kind::CannotOpen:
-        return QStringLiteral("无法连接记录服务器 %1 (%2)").arg(server, problem.detail);
+        return QStringLiteral("无法连接记录服务器 %1 (%2)").arg(server, detail);
     case SqlProblem::Kind::NoAnswer:
         return QStringLiteral("记录服务器 %1 在 %2 秒内没有应答")
             .arg(server)
@@ -60,15 +62,15 @@ QString SharedStore::Message(const SqlProblem& problem) const {
     case SqlProblem::Kind::NewerSchema:
         return QStringLiteral("记录服务器 %1 上的记录由较新版本的程序建立 (格式 %2), "
                               "本程序不能使用")
-            .arg(server, problem.detail);
+            .arg(server, detail);
     case SqlProblem::Kind::Full:
-        return QStringLiteral("记录服务器 %1 的磁盘已满 (%2)").arg(server, problem.detail);
+        return QStringLiteral("记录服务器 %1 的磁盘已满 (%2)").arg(server, detail);
     case SqlProblem::Kind::Busy:
     case SqlProblem::Kind::ReadOnly:
     case SqlProblem::Kind::Corrupt:
     case SqlProblem::Kind::IoError:
     case SqlProblem::Kind::Other:
-        return QStringLiteral("记录服务器 %1 出错: %2").arg(server, problem.detail);
+        return QStringLiteral("记录服务器 %1 出错: %2").arg(server, detail);
     }
     return QString();
 }
