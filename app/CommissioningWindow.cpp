@@ -9,6 +9,7 @@
 #include "Profile.h"
 #include "RecordKeeper.h"
 #include "RecordsWindow.h"
+#include "SaveWhole.h"
 #include "Twips.h"
 
 #include <QDateTime>
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -234,10 +234,11 @@ void CommissioningWindow::SaveProfile() {
                                         QStringLiteral("ini"), kProfileFilter);
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(ProfileText(session_->Values()).toUtf8()) < 0 || !file.commit())
-        return ShowSaveFailed(QStringLiteral("保存配置"), path, file.errorString(), kTitle);
+    const QByteArray text = ProfileText(session_->Values()).toUtf8();
+    if (const QString why =
+            SaveWhole(path, [&](QIODevice& out) { return out.write(text) == text.size(); });
+        !why.isEmpty())
+        return ShowSaveFailed(QStringLiteral("保存配置"), path, why, kTitle);
     Tell(QStringLiteral("已保存配置 %1").arg(QDir::toNativeSeparators(path)), false);
 }
 
@@ -264,10 +265,11 @@ void CommissioningWindow::RecordStored(const StoreResult& result) {
     QString text;
     switch (result.outcome) {
     case StoreResult::Outcome::Stored:
-        text = QStringLiteral("记录已保存 (编号 %1), %2").arg(result.id).arg(outcome);
+        text = QStringLiteral("记录已保存 (标识 %1), %2").arg(ShortIdentity(result.uid), outcome);
         break;
     case StoreResult::Outcome::KeptLocally:
-        text = QStringLiteral("记录已保存在本机, 等待上传, %1").arg(outcome);
+        text = QStringLiteral("记录已保存在本机 (标识 %1), 等待上传, %2")
+                   .arg(ShortIdentity(result.uid), outcome);
         break;
     case StoreResult::Outcome::NotStored:
         text = QStringLiteral("记录未保存");

@@ -45,6 +45,8 @@ void RecordKeeper::Open(const QString& storeAddress, const QString& localFile) {
                 ShowMessage(message, MsgIcon::Warning, QStringLiteral("记录"));
             });
         }
+        // Closing the window ends a wait for the server.
+        store_->SetStopCheck([this] { return closing_.load(); });
         // What waited from an earlier day goes now, when the server is
         // there; when it is not, it waits for the next record stored.
         store_->SendWaiting();
@@ -76,28 +78,22 @@ void RecordKeeper::List(const RecordFilter& filter) {
     List(filter, this, [this](const ListResult& result) { emit Listed(result); });
 }
 
-void RecordKeeper::Load(qint64 id) {
-    Load(id, this, [this](const LoadResult& result) { emit Loaded(result); });
+void RecordKeeper::Load(const QUuid& uid) {
+    Load(uid, this, [this](const LoadResult& result) { emit Loaded(result); });
 }
 
 void RecordKeeper::List(const RecordFilter& filter, QObject* context,
                         std::function<void(const ListResult&)> done) {
+    // Only read: the records still to be sent are listed, marked, and go
+    // with the next record stored.
     Run<ListResult>(
-        [this, filter](RecordStore& store) {
-            if (closing_)
-                return ListResult{};
-            // The shared list shows what waited, once the server takes it.
-            const QString unsent = store.SendWaiting();
-            ListResult result = store.List(filter);
-            if (result.ok && !unsent.isEmpty())
-                result.message = unsent;
-            return result;
-        },
+        [this, filter](RecordStore& store) { return closing_ ? ListResult{} : store.List(filter); },
         context, std::move(done));
 }
 
-void RecordKeeper::Load(qint64 id, QObject* context, std::function<void(const LoadResult&)> done) {
+void RecordKeeper::Load(const QUuid& uid, QObject* context,
+                        std::function<void(const LoadResult&)> done) {
     Run<LoadResult>(
-        [this, id](RecordStore& store) { return closing_ ? LoadResult{} : store.Load(id); },
+        [this, uid](RecordStore& store) { return closing_ ? LoadResult{} : store.Load(uid); },
         context, std::move(done));
 }

@@ -17,9 +17,12 @@ QString RecordStoreAddress();
 
 // The window's record store on a thread of its own: every call returns at
 // once and its answer comes as a signal on the caller's thread, however
-// long the database takes (a busy file, a server that does not answer).
-// Calls are done one after another in the order made. Closing waits for a
-// record still being stored; lists and loads not yet begun are dropped.
+// long the database takes (a busy file; a server that does not answer costs
+// the store's bound, SharedStoreWaitMs, and the record waits locally).
+// Calls are done one after another in the order made. Closing ends a wait
+// for the server at once, the record left waiting in the local file, and
+// waits for one being written there; lists and loads not yet begun are
+// dropped.
 class RecordKeeper : public QObject {
     Q_OBJECT
 public:
@@ -34,13 +37,13 @@ public:
 
     void Store(const CommissioningRecord& record); // -> Stored
     void List(const RecordFilter& filter);         // -> Listed
-    void Load(qint64 id);                          // -> Loaded
+    void Load(const QUuid& uid);                   // -> Loaded
 
     // The same, answered to `done` alone (not the signals) while `context`
     // lives: for a window that must tell its own answers from another's.
     void List(const RecordFilter& filter, QObject* context,
               std::function<void(const ListResult&)> done);
-    void Load(qint64 id, QObject* context, std::function<void(const LoadResult&)> done);
+    void Load(const QUuid& uid, QObject* context, std::function<void(const LoadResult&)> done);
 
 signals:
     void Stored(const StoreResult& result);

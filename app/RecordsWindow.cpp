@@ -27,15 +27,15 @@ constexpr qreal kControlPt = 9;
 
 const QString kTitle = QStringLiteral("记录");
 
-const QStringList kColumns{QStringLiteral("时间"),   QStringLiteral("位号"),
-                           QStringLiteral("串口"),   QStringLiteral("波特率"),
-                           QStringLiteral("站地址"), QStringLiteral("结果"),
-                           QStringLiteral("备注"),   QStringLiteral("待发送")};
+const QStringList kColumns{
+    QStringLiteral("标识"), QStringLiteral("时间"),   QStringLiteral("位号"),
+    QStringLiteral("串口"), QStringLiteral("波特率"), QStringLiteral("站地址"),
+    QStringLiteral("结果"), QStringLiteral("备注"),   QStringLiteral("待发送")};
 
 // Where the outcome, the note and the waiting mark stand among kColumns.
-constexpr int kOutcomeColumn = 5;
-constexpr int kNoteColumn = 6;
-constexpr int kWaitingColumn = 7;
+constexpr int kOutcomeColumn = 6;
+constexpr int kNoteColumn = 7;
+constexpr int kWaitingColumn = 8;
 
 const QColor kFailedInk(190, 0, 0);
 
@@ -129,7 +129,7 @@ void RecordsWindow::BuildControls() {
     exportCsv_ = Button(this, "exportCsv", QStringLiteral("导出CSV…"),
                         QStringLiteral("列表中的记录存为 CSV 文件"));
     auto* buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(status_, 1);
+    buttonRow->addStretch(1);
     buttonRow->addWidget(print_);
     buttonRow->addWidget(exportPdf_);
     buttonRow->addWidget(exportCsv_);
@@ -137,6 +137,8 @@ void RecordsWindow::BuildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(searchRow);
     layout->addWidget(table_, 1);
+    // A line of its own: what it says of the store may take several.
+    layout->addWidget(status_);
     layout->addLayout(buttonRow);
 
     connect(search_, &QLineEdit::textChanged, this, &RecordsWindow::Refresh);
@@ -165,12 +167,14 @@ void RecordsWindow::Refresh() {
 }
 
 void RecordsWindow::ShowList(const ListResult& result) {
-    const qint64 chosen = ChosenId();
-    records_ = result.ok ? result.records : std::vector<RecordSummary>();
+    const QUuid chosen = ChosenUid();
+    // Without the server, what this bench holds: its own records.
+    records_ = result.records;
     table_->setRowCount(static_cast<int>(records_.size()));
     for (int row = 0; row < table_->rowCount(); ++row) {
         const RecordSummary& record = records_[static_cast<std::size_t>(row)];
         const QStringList texts{
+            ShortIdentity(record.uid),
             record.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
             record.tag,
             record.port,
@@ -188,10 +192,10 @@ void RecordsWindow::ShowList(const ListResult& result) {
             table_->item(row, kWaitingColumn)
                 ->setToolTip(
                     QStringLiteral("记录保存在本机, 尚未送到记录服务器; 下次保存记录时发送"));
-        if (record.id == chosen)
+        if (!chosen.isNull() && record.uid == chosen)
             table_->selectRow(row);
     }
-    if (!result.ok)
+    if (!result.ok && records_.empty())
         Tell(QStringLiteral("无法读取记录: ") + result.message);
     else
         Tell(QStringLiteral("共 %1 条记录").arg(records_.size()) +
@@ -200,27 +204,27 @@ void RecordsWindow::ShowList(const ListResult& result) {
 }
 
 void RecordsWindow::UpdateButtons() {
-    const bool chosen = ChosenId() != 0 && !loading_;
+    const bool chosen = !ChosenUid().isNull() && !loading_;
     print_->setEnabled(chosen);
     exportPdf_->setEnabled(chosen);
     exportCsv_->setEnabled(!records_.empty());
 }
 
-qint64 RecordsWindow::ChosenId() const {
+QUuid RecordsWindow::ChosenUid() const {
     const QList<QTableWidgetItem*> selected = table_->selectedItems();
     if (selected.isEmpty())
-        return 0;
+        return QUuid();
     const auto row = static_cast<std::size_t>(selected.front()->row());
-    return row < records_.size() ? records_[row].id : 0;
+    return row < records_.size() ? records_[row].uid : QUuid();
 }
 
 void RecordsWindow::WithChosenRecord(std::function<void(const CommissioningRecord&)> use) {
-    const qint64 id = ChosenId();
-    if (id == 0 || loading_)
+    const QUuid uid = ChosenUid();
+    if (uid.isNull() || loading_)
         return;
     loading_ = true;
     UpdateButtons();
-    keeper_.Load(id, this, [this, use](const LoadResult& result) {
+    keeper_.Load(uid, this, [this, use](const LoadResult& result) {
         loading_ = false;
         UpdateButtons();
         if (!result.record)
@@ -235,10 +239,10 @@ void RecordsWindow::Print(const CommissioningRecord& record) {
     if (!printer)
         return;
     if (!RecordReport::Print(*printer, record, Fields()))
-        return ShowMessage(
-            QStringLiteral("打印失败: 打印机不能使用, 记录 %1 的报告未打印").arg(record.tag),
-            MsgIcon::Critical, kTitle);
-    Tell(QStringLiteral("已打印记录: ") + record.tag);
+        return ShowMessage(QStringLiteral("打印失败: 打印机不能使用, 记录 %1 的报告未打印")
+                               .arg(ShortIdentity(record.uid)),
+                           MsgIcon::Critical, kTitle);
+    Tell(QStringLiteral("已打印记录 %1 %2").arg(ShortIdentity(record.uid), record.tag));
 }
 
 void RecordsWindow::ExportPdf(const CommissioningRecord& record) {

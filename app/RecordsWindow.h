@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordList.h"
+#include "RecordStore.h"
 #include "SaveDialogs.h"
 
 #include <QWidget>
@@ -14,15 +14,13 @@ class QPagedPaintDevice;
 class QPushButton;
 class QTableWidget;
 class RecordKeeper;
-struct CommissioningRecord;
-struct ListResult;
-struct LoadResult;
 
-// "记录": the stored commissioning records, newest first, in a window of its
-// own (not modal). A search by tag; the chosen record printed or exported
-// as its one-page report (PDF); the list as it stands exported as CSV.
-// Everything it asks of the store comes back later: the window never
-// waits for the database.
+// "记录": the stored commissioning records, newest first, each by its
+// identity, those still waiting for the shared store marked "待发送", in a
+// window of its own (not modal). A search by tag; the chosen record printed
+// or exported as its one-page report (PDF); the list as it stands exported
+// as CSV. Everything it asks of the store comes back later: the window
+// never waits for the database.
 class RecordsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -46,7 +44,8 @@ private:
     void BuildControls();
     void ShowList(const ListResult& result);
     void UpdateButtons();
-    qint64 ChosenId() const;
+    // The chosen record's uid; null when none is chosen.
+    QUuid ChosenUid() const;
     // Loads the chosen record, then hands it to `use`; a record that cannot
     // be read is said.
     void WithChosenRecord(std::function<void(const CommissioningRecord&)> use);

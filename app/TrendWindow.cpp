@@ -1,6 +1,7 @@
 #include "TrendWindow.h"
 
 #include "Encodings.h"
+#include "FileProblem.h"
 #include "Fonts.h"
 #include "LaidOut.h"
 #include "LiveText.h"
@@ -302,14 +303,15 @@ void TrendWindow::SavePicture() {
     const QImage image = plot_->Image();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return SaveFailed(QStringLiteral("保存图片"), path, file.errorString());
+        return SaveFailed(QStringLiteral("保存图片"), path, FileProblem::WhyNotWritten(path, file));
     if (!image.save(&file, "PNG")) {
-        const QString why = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                 : QStringLiteral("PNG 编码失败");
+        const QString why = file.error() != QFileDevice::NoError
+                                ? FileProblem::WhyNotWritten(path, file)
+                                : QStringLiteral("PNG 编码失败");
         file.cancelWriting();
         return SaveFailed(QStringLiteral("保存图片"), path, why);
     }
     if (!file.commit())
-        return SaveFailed(QStringLiteral("保存图片"), path, file.errorString());
+        return SaveFailed(QStringLiteral("保存图片"), path, FileProblem::WhyNotWritten(path, file));
     ShowLiveText(*status_, QStringLiteral("图片已保存: ") + QDir::toNativeSeparators(path));
 }

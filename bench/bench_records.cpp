@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     }
     {
         const QString file = dir.filePath(QStringLiteral("list/records.sqlite"));
-        RecordStore(file).List(); // makes the file
+        RecordStore(file).Open(); // makes the file
         Connection connection(QStringLiteral("QSQLITE"));
         connection.Db().setDatabaseName(file);
         if (!connection.Db().open() || !Fill(connection.Db(), SqlDialect::Sqlite, records))

@@ -8,6 +8,7 @@
 #include "PortMessages.h"
 #include "Profile.h"
 #include "ProfileCompare.h"
+#include "RecordLines.h"
 #include "SettingNotes.h"
 #include "StopSignals.h"
 #include "cComm.h"
@@ -64,13 +65,14 @@ int CtlSession::Apply(const QString& profile) {
     if (const int exit = OpenLine(options_.baud))
         return exit;
     const JobResult result = RunJob(0, settings);
-    bool storeFailed = false;
-    const QJsonValue record = StoreRecord(0, result, storeFailed);
+    // The module's line first: the record's store may wait for a server.
+    const std::optional<CommissioningRecord> record = RecordFor(0, result);
     // A module never read has no values to show: the failure is all there is.
     if (!result.found && result.end == JobResult::End::LineFailed)
         TellFailure(result);
     else
-        ReportModule(0, result, record);
+        ReportModule(0, result, IdentityJson(record));
+    const bool storeFailed = !StoreRecord(0, record);
     const int exit = ExitOf(result);
     return exit == ExitCode::kSuccess && storeFailed ? ExitCode::kNotRecorded : exit;
 }
@@ -202,6 +204,8 @@ void CtlSession::ReportModule(int number, const JobResult& result, const QJsonVa
         parts << QStringLiteral("%1=%2").arg(FieldLabel(value.field), FieldText(value));
     if (number > 0 && !lines.isEmpty())
         parts << QStringLiteral("[%1]").arg(lines.join(QStringLiteral("; ")));
+    if (record.isString())
+        parts << QStringLiteral("记录=%1").arg(record.toString());
     parts << (result.end == JobResult::End::Stopped ? QStringLiteral("STOPPED")
               : ok                                  ? QStringLiteral("OK")
                                                     : QStringLiteral("FAILED"));
@@ -258,13 +262,15 @@ int CtlSession::ApplyEach(const std::vector<Setting>& settings) {
             result.end = JobResult::End::LineFailed;
             result.failure = LinkOutcome(LinkOutcome::Kind::PortLost);
         }
-        bool storeFailed = false;
-        const QJsonValue record = StoreRecord(count, result, storeFailed);
-        ReportModule(count, result, record);
+        const std::optional<CommissioningRecord> record = RecordFor(count, result);
+        ReportModule(count, result, IdentityJson(record));
+        const bool storeFailed = !StoreRecord(count, record);
         allOk = allOk && ExitOf(result) == ExitCode::kSuccess;
         allRecorded = allRecorded && !storeFailed;
-        // A stop in the middle of a module ends the bench there.
-        if ((stopped = result.end == JobResult::End::Stopped))
+        // A stop in the middle of a module ends the bench there; one while
+        // its record was sent, after it.
+        stopped = result.end == JobResult::End::Stopped;
+        if (stopped || StopSignals::Pending())
             break;
         out_.Message(QStringLiteral("请换下一个模块"));
         // Taken off the line, then the next one answers; Enter skips both.

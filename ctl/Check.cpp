@@ -2,6 +2,7 @@
 
 #include "ChannelReading.h"
 #include "ExitCode.h"
+#include "Its90.h"
 #include "PolarityCheck.h"
 #include "ShortCheck.h"
 #include "StopSignals.h"
@@ -77,6 +78,23 @@ int CtlSession::Check(const QStringList& args) {
 }
 
 int CtlSession::CheckTypes() {
+    // A reference no thermocouple of the eight can be at is a typing error,
+    // refused before the module is asked (1e9 would give deviations of a
+    // hundred million degrees; -300 is below absolute zero).
+    if (options_.reference) {
+        constexpr double kAbsoluteZero = -273.15;
+        const Thermo::Span range = Thermo::AnyTypeReferenceRange();
+        const double reference = *options_.reference;
+        if (reference < kAbsoluteZero || !range.Contains(reference)) {
+            out_.Message(
+                QStringLiteral("参考温度 %1 ℃ %2: 应在 %3 ~ %4 ℃ 之间 (热电偶分度表的范围)")
+                    .arg(QString::number(reference, 'g', 12),
+                         reference < kAbsoluteZero ? QStringLiteral("低于绝对零度 (-273.15 ℃)")
+                                                   : QStringLiteral("超出各型热电偶的范围"),
+                         Thermo::CelsiusText(range.low), Thermo::CelsiusText(range.high)));
+            return ExitCode::kUsage;
+        }
+    }
     if (const int exit = OpenLine(options_.baud))
         return exit;
     std::vector<FieldUpdate> values;

@@ -5,6 +5,7 @@
 #include "Output.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 int CtlMain(const ReportWriter& writeReport) {
     QCoreApplication::setApplicationName(QStringLiteral("qx57ctl"));
@@ -27,4 +28,10 @@ int CtlMain(const ReportWriter& writeReport) {
     }
     CtlSession session(*options, out, writeReport);
     return session.Run();
+}
+
+void KeepQtQuiet() {
+    // Such as "XDG_RUNTIME_DIR not set" under cron or ssh, or the database
+    // driver's words about a server that stopped answering.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false\n*.critical=false"));
 }

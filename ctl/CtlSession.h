@@ -55,7 +55,7 @@ private:
     };
     ChannelRanges CheckChannelRanges(const std::vector<FieldUpdate>& values);
     int Records();
-    int Report(const QString& id);
+    int Report(const QString& identity);
 
     // Why an option given does not belong to the command, or "".
     QString MisplacedOption() const;
@@ -96,12 +96,12 @@ private:
 
     // The record store --store names, opened once; 0 or kUsage, told.
     int OpenStore();
-    // The commissioning record of module `number` (0: apply without --each).
-    CommissioningRecord RecordOf(int number, const JobResult& result) const;
-    // Stores it unless --no-record, telling what went wrong on stderr. The
-    // record's id for --json (null when it was not stored); `failed` set
-    // when it was not stored at all.
-    QJsonValue StoreRecord(int number, const JobResult& result, bool& failed);
+    // The commissioning record of module `number` (0: apply without --each);
+    // none with --no-record, or for a module that was not read.
+    std::optional<CommissioningRecord> RecordFor(int number, const JobResult& result) const;
+    // Stores it, telling what went wrong on stderr; false when it was not
+    // stored at all.
+    bool StoreRecord(int number, const std::optional<CommissioningRecord>& record);
 
     const CtlOptions& options_;
     const Output& out_;

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 QString RecordLine(const RecordSummary& summary) {
-    QStringList parts{QString::number(summary.id),
+    QStringList parts{ShortIdentity(summary.uid),
                       summary.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                       summary.tag.isEmpty() ? QStringLiteral("-") : summary.tag,
                       summary.port,
@@ -36,7 +36,9 @@ QJsonObject RecordJson(const CommissioningRecord& record) {
     // Local time with its offset: a script compares it as it stands.
     const QDateTime local = record.time.toLocalTime();
     const QDateTime time = local.toOffsetFromUtc(local.offsetFromUtc());
-    return QJsonObject{{QStringLiteral("id"), record.id},
+    return QJsonObject{{QStringLiteral("id"), ShortIdentity(record.uid)},
+                       {QStringLiteral("uid"), record.uid.toString(QUuid::WithoutBraces)},
+                       {QStringLiteral("waiting"), record.waiting},
                        {QStringLiteral("time"), time.toString(Qt::ISODate)},
                        {QStringLiteral("tag"), record.tag},
                        {QStringLiteral("note"), record.note},
@@ -48,4 +50,8 @@ QJsonObject RecordJson(const CommissioningRecord& record) {
                        {QStringLiteral("as_left"), RecordValuesJson(record.asLeft)},
                        {QStringLiteral("readings"), RecordValuesJson(readings)},
                        {QStringLiteral("ok"), record.Passed()}};
+}
+
+QJsonValue IdentityJson(const std::optional<CommissioningRecord>& record) {
+    return record ? QJsonValue(ShortIdentity(record->uid)) : QJsonValue(QJsonValue::Null);
 }

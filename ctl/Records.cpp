@@ -1,10 +1,12 @@
 #include "CtlSession.h"
 
 #include "ExitCode.h"
+#include "FileProblem.h"
 #include "ProfileCompare.h"
 #include "RecordLines.h"
 #include "RecordStore.h"
 #include "RecordValues.h"
+#include "StopSignals.h"
 
 namespace {
 
@@ -21,6 +23,10 @@ int CtlSession::OpenStore() {
         out_.Message(message);
         return ExitCode::kUsage;
     }
+    // Listing and reporting only read: the file is left as it is, or not
+    // made, and a folder that cannot be written is no obstacle.
+    if (options_.command != QLatin1String("apply"))
+        return ExitCode::kSuccess;
     // Now, before a port is open: Wine's loader stalls when the database
     // driver is first loaded while a serial port is open. What goes wrong is
     // told when a record is stored.
@@ -29,7 +35,11 @@ int CtlSession::OpenStore() {
     return ExitCode::kSuccess;
 }
 
-CommissioningRecord CtlSession::RecordOf(int number, const JobResult& result) const {
+std::optional<CommissioningRecord> CtlSession::RecordFor(int number,
+                                                         const JobResult& result) const {
+    // A module that was not read has nothing to record.
+    if (options_.noRecord || !result.found)
+        return std::nullopt;
     CommissioningRecord record = CommissioningRecord::New();
     record.port = portName_;
     record.baud = options_.baud;
@@ -46,48 +56,46 @@ CommissioningRecord CtlSession::RecordOf(int number, const JobResult& result) co
     return record;
 }
 
-QJsonValue CtlSession::StoreRecord(int number, const JobResult& result, bool& failed) {
-    // A module that was not read has nothing to record.
-    if (options_.noRecord || !result.found)
-        return QJsonValue::Null;
-    const StoreResult stored = store_->Store(RecordOf(number, result));
+bool CtlSession::StoreRecord(int number, const std::optional<CommissioningRecord>& record) {
+    if (!record)
+        return true;
+    if (store_->Shared()) {
+        // Ctrl+C while the server is waited on ends the wait; the record
+        // stays waiting in the local file, and the bench stops.
+        StopSignals::Install();
+        store_->SetStopCheck([] { return StopSignals::Pending(); });
+    }
+    const StoreResult stored = store_->Store(*record);
     const QString module = number > 0 ? QStringLiteral("模块 %1: ").arg(number) : QString();
     if (!stored.message.isEmpty())
         out_.Message(module + stored.message);
-    failed = stored.outcome == StoreResult::Outcome::NotStored;
-    if (failed)
-        return QJsonValue::Null;
-    return stored.id;
+    return stored.outcome != StoreResult::Outcome::NotStored;
 }
 
 int CtlSession::Records() {
     if (const int exit = OpenStore())
         return exit;
-    const ListResult list = store_->List({options_.tag, options_.since});
-    if (!list.message.isEmpty())
-        out_.Message(list.message);
-    if (!list.ok)
-        return ExitCode::kNotRecorded;
-    for (const RecordSummary& summary : list.records) {
-        if (!out_.Json()) {
-            out_.Line(RecordLine(summary));
-            continue;
-        }
-        const LoadResult loaded = store_->Load(summary.id);
-        if (!loaded.record) {
-            out_.Message(loaded.message);
-            return ExitCode::kNotRecorded;
-        }
-        out_.Object(RecordJson(*loaded.record));
-    }
-    return ExitCode::kSuccess;
+    const RecordFilter filter{options_.tag, options_.since};
+    // Told first: a server not had, the list then being this bench's own.
+    const auto show = [this](const auto& list, const auto& put) {
+        if (!list.message.isEmpty())
+            out_.Message(list.message);
+        for (const auto& record : list.records)
+            put(record);
+        return list.ok ? ExitCode::kSuccess : ExitCode::kNotRecorded;
+    };
+    if (out_.Json())
+        return show(store_->ListWhole(filter),
+                    [this](const CommissioningRecord& record) { out_.Object(RecordJson(record)); });
+    return show(store_->List(filter),
+                [this](const RecordSummary& summary) { out_.Line(RecordLine(summary)); });
 }
 
-int CtlSession::Report(const QString& idText) {
-    bool number = false;
-    const qint64 id = idText.toLongLong(&number);
-    if (!number || id <= 0) {
-        out_.Message(QStringLiteral("记录编号应为正整数: %1").arg(idText));
+int CtlSession::Report(const QString& identity) {
+    if (!UidPrefix(identity)) {
+        out_.Message(
+            QStringLiteral("记录标识应为至少 8 位十六进制数字 (qx57ctl records 的第一列): %1")
+                .arg(identity));
         return ExitCode::kUsage;
     }
     if (options_.pdf.isEmpty()) {
@@ -96,19 +104,18 @@ int CtlSession::Report(const QString& idText) {
     }
     if (const int exit = OpenStore())
         return exit;
-    const LoadResult loaded = store_->Load(id);
-    if (!loaded.record) {
-        out_.Message(loaded.message);
-        return ExitCode::kNotRecorded;
-    }
+    const LoadResult loaded = store_->Find(identity);
     if (!loaded.message.isEmpty())
         out_.Message(loaded.message);
-    if (const QString failed = writeReport_(*loaded.record, options_.pdf); !failed.isEmpty()) {
-        out_.Message(failed);
+    if (!loaded.record)
+        return ExitCode::kNotRecorded;
+    if (const QString why = writeReport_(*loaded.record, options_.pdf); !why.isEmpty()) {
+        out_.Message(FileProblem::NotWrittenLine(QStringLiteral("报告"), options_.pdf, why));
         return ExitCode::kNotRecorded;
     }
     if (out_.Json())
-        out_.Object({{QStringLiteral("id"), id}, {QStringLiteral("pdf"), options_.pdf}});
+        out_.Object({{QStringLiteral("id"), ShortIdentity(loaded.record->uid)},
+                     {QStringLiteral("pdf"), options_.pdf}});
     else
         out_.Line(QStringLiteral("报告已写入 %1").arg(options_.pdf));
     return ExitCode::kSuccess;

@@ -17,6 +17,7 @@ int main(int argc, char* argv[]) {
     // the one the package ships.
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
+    KeepQtQuiet();
     const QGuiApplication app(argc, argv);
     return CtlMain(WriteReportPdf);
 }

@@ -64,6 +64,7 @@ int main(int argc, char* argv[]) {
     // The output is UTF-8; a Windows console shows it so only when told.
     SetConsoleOutputCP(CP_UTF8);
 #endif
+    KeepQtQuiet();
     const QCoreApplication app(argc, argv);
     if (IsReport())
         return RunReportProgram();

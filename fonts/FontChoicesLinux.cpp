@@ -13,6 +13,13 @@ QStringList SongTiSubstitutes() {
     };
 }
 
+QStringList FallbackFaces() {
+    // HanaMinB (fonts-hanazono, which the package recommends) has all of
+    // Extension B; the others have much of it.
+    return {QStringLiteral("HanaMinB"), QStringLiteral("HanaMinA"),
+            QStringLiteral("BabelStone Han"), QStringLiteral("IPAmjMincho")};
+}
+
 QString NoChineseFontText() {
     return QStringLiteral(
         "No installed font has the Chinese characters of this program, so its texts show as "

@@ -12,6 +12,11 @@ QStringList SongTiSubstitutes() {
     };
 }
 
+QStringList FallbackFaces() {
+    // Extension B comes with the Chinese supplemental fonts.
+    return {QStringLiteral("SimSun-ExtB"), QStringLiteral("MingLiU-ExtB")};
+}
+
 QString NoChineseFontText() {
     return QStringLiteral(
         "No installed font has the Chinese characters of this program, so its texts show as "

@@ -10,6 +10,32 @@ CommissioningRecord CommissioningRecord::New() {
     return record;
 }
 
+QString ShortIdentity(const QUuid& uid) {
+    return uid.toString(QUuid::WithoutBraces).left(13);
+}
+
+std::optional<QString> UidPrefix(const QString& identity) {
+    QString digits = identity.trimmed().toLower();
+    if (digits.startsWith(u'{') && digits.endsWith(u'}'))
+        digits = digits.mid(1, digits.size() - 2);
+    digits.remove(u'-');
+    constexpr qsizetype kLeast = 8;
+    constexpr qsizetype kAll = 32;
+    if (digits.size() < kLeast || digits.size() > kAll)
+        return std::nullopt;
+    QString prefix;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const QChar c = digits[i];
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return std::nullopt;
+        // Where the uid's text has its dashes: 8-4-4-4-12.
+        if (i == 8 || i == 12 || i == 16 || i == 20)
+            prefix += u'-';
+        prefix += c;
+    }
+    return prefix;
+}
+
 bool CommissioningRecord::Passed() const {
     return std::all_of(written.begin(), written.end(),
                        [this](const RecordValue& wrote) {

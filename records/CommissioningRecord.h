@@ -84,10 +84,12 @@ using ProbeRegisters = std::array<std::uint16_t, 5>;
 // was written, what it held and read on leaving.
 struct CommissioningRecord {
     // Made once when the record is made; the same in every store it reaches,
-    // so a record sent twice is kept once.
+    // so a record sent twice is kept once. Shown as ShortIdentity.
     QUuid uid;
-    // The store's own number, 0 until stored.
+    // The store's own number, 0 until stored; it differs between stores.
     qint64 id = 0;
+    // Read from the local file, where it waits for the shared store.
+    bool waiting = false;
     QDateTime time;
     QString port; // as the technician named it: "COM1" or a device path
     int baud = 0; // the line rate the port was open at
@@ -112,6 +114,16 @@ struct CommissioningRecord {
 
     bool operator==(const CommissioningRecord&) const = default;
 };
+
+// The record's one identity as the tool shows it everywhere (apply, the
+// lists, the window, the report): the first 13 characters of its uid,
+// "3f2a9c1e-4b7d", 48 random bits, the same in every store from the moment
+// the record is made.
+QString ShortIdentity(const QUuid& uid);
+// What a technician typed for a record (its short identity, more of its
+// uid, or all of it; either case, dashes or none) as the beginning of the
+// uid's text; nullopt for less than 8 hexadecimal digits or anything else.
+std::optional<QString> UidPrefix(const QString& identity);
 
 // "合格" or "不合格".
 QString OutcomeText(bool passed);

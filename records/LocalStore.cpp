@@ -1,6 +1,7 @@
 #include "LocalStore.h"
 
 #include "Connection.h"
+#include "FileProblem.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -9,8 +10,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSqlQuery>
-#include <QStorageInfo>
 #include <QThread>
+#include <QUrl>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -21,8 +22,6 @@ namespace {
 // How long a writer waits for another to finish before it gives up.
 constexpr int kBusyTimeoutMs = 10'000;
 constexpr int kConnectRetryMs = 20;
-// Free space below which a disk error is taken for a full disk.
-constexpr qint64 kLowSpaceBytes = 1 << 20;
 // How long a program that is setting a damaged file aside may take.
 constexpr int kSetAsideWaitMs = 30'000;
 
@@ -36,11 +35,15 @@ SqlProblem Pragma(QSqlDatabase& db, const QString& pragma) {
     return {};
 }
 
+QString BusyTimeout() {
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+}
+
 // The file's connection with the settings every use needs.
 SqlProblem Open(Connection& connection, const QString& path) {
     QSqlDatabase& db = connection.Db();
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    db.setConnectOptions(BusyTimeout());
     if (!db.open())
         return ProblemOf(db.lastError(), SqlDialect::Sqlite);
     // WAL: readers never wait for a writer, writers queue. FULL: a stored
@@ -78,6 +81,26 @@ QByteArray FileId(const QString& path) {
     return QByteArray();
 }
 
+// What a file that cannot be written gets from SQLite: it may still be read.
+bool WriteRefused(SqlProblem::Kind kind) {
+    switch (kind) {
+    case SqlProblem::Kind::ReadOnly:
+    case SqlProblem::Kind::CannotOpen:
+    case SqlProblem::Kind::Full:
+    case SqlProblem::Kind::IoError:
+        return true;
+    case SqlProblem::Kind::None:
+    case SqlProblem::Kind::Busy:
+    case SqlProblem::Kind::Corrupt:
+    case SqlProblem::Kind::NewerSchema:
+    case SqlProblem::Kind::NoAnswer:
+    case SqlProblem::Kind::Stopped:
+    case SqlProblem::Kind::Other:
+        break;
+    }
+    return false;
+}
+
 QString AsideName(const QString& path) {
     const QString base = path + QStringLiteral(".corrupt-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -89,20 +112,29 @@ QString AsideName(const QString& path) {
 
 } // namespace
 
+QString LocalStore::Folder() const {
+    return QFileInfo(path_).absolutePath();
+}
+
 QString LocalStore::Message(const SqlProblem& problem) const {
     const QString& d = problem.detail;
+    // The folder says more than the database's words ("unable to open
+    // database file"): a read-only disk, no permission, a full disk.
+    if (WriteRefused(problem.kind))
+        if (const FileProblem::Folder state = FileProblem::FolderState(Folder());
+            state != FileProblem::Folder::Writable)
+            return QStringLiteral("记录文件 %1 不能写入: %2 (%3)")
+                .arg(path_, FileProblem::FolderText(state, Folder()), d);
     switch (problem.kind) {
     case SqlProblem::Kind::None:
         return QString();
     case SqlProblem::Kind::Busy:
+    case SqlProblem::Kind::NoAnswer:
+    case SqlProblem::Kind::Stopped:
         return QStringLiteral("记录文件 %1 被其他程序长时间占用 (%2)").arg(path_, d);
     case SqlProblem::Kind::Full:
         return QStringLiteral("磁盘已满, 无法写入记录文件 %1 (%2)").arg(path_, d);
     case SqlProblem::Kind::IoError:
-        // SQLite reports some writes that found the disk full only as an
-        // I/O error; the free space tells.
-        if (QStorageInfo(QFileInfo(path_).absolutePath()).bytesAvailable() < kLowSpaceBytes)
-            return Message({SqlProblem::Kind::Full, d});
         return QStringLiteral("读写记录文件 %1 时磁盘出错 (%2)").arg(path_, d);
     case SqlProblem::Kind::ReadOnly:
         return QStringLiteral("记录文件 %1 不可写 (%2)").arg(path_, d);
@@ -183,9 +215,10 @@ SqlProblem LocalStore::RunOnce(const std::function<SqlProblem(RecordTable&)>& wo
 
 QString LocalStore::Run(const std::function<SqlProblem(RecordTable&)>& work, QString& notice,
                         Durability durability) {
-    const QString folder = QFileInfo(path_).absolutePath();
+    const QString folder = Folder();
     if (!QDir().mkpath(folder))
-        return QStringLiteral("无法建立记录文件夹 %1").arg(folder);
+        return QStringLiteral("无法建立记录文件夹 %1: %2")
+            .arg(folder, FileProblem::FolderText(FileProblem::FolderState(folder), folder));
     const SqlProblem problem = RunOnce(work, durability);
     if (problem.kind != SqlProblem::Kind::Corrupt)
         return Message(problem);
@@ -214,4 +247,61 @@ QString LocalStore::SetAside(QString& notice) {
     notice = QStringLiteral("记录文件 %1 已损坏或不是记录库, 已原样移至 %2, 并新建了记录文件")
                  .arg(path_, aside);
     return QString();
+}
+
+QString LocalStore::Read(const std::function<SqlProblem(RecordTable&)>& work, QString& notice) {
+    if (!QFileInfo::exists(path_))
+        return QString();
+    // The kept connection, or a new one as a store makes it: it sets a
+    // damaged file aside, and sees what another program writes meanwhile.
+    const SqlProblem problem = RunOnce(work, Durability::Synced);
+    if (!problem)
+        return QString();
+    if (problem.kind == SqlProblem::Kind::Corrupt) {
+        // Set aside as a store would, and a new one started, which holds nothing yet.
+        if (const QString failed = SetAside(notice); !failed.isEmpty())
+            return failed;
+        return Message(RunOnce(work, Durability::Synced));
+    }
+    if (!WriteRefused(problem.kind))
+        return Message(problem);
+    if (const SqlProblem failed = ReadOnly(work))
+        return Message(failed);
+    const FileProblem::Folder state = FileProblem::FolderState(Folder());
+    notice = QStringLiteral("记录文件 %1 以只读方式打开, 不能保存新记录: %2")
+                 .arg(path_, state != FileProblem::Folder::Writable
+                                 ? FileProblem::FolderText(state, Folder())
+                                 : Message(problem));
+    return QString();
+}
+
+SqlProblem LocalStore::ReadOnly(const std::function<SqlProblem(RecordTable&)>& work) {
+    const auto readWith = [&](const QString& name, const QString& options) -> SqlProblem {
+        Connection connection(QStringLiteral("QSQLITE"));
+        QSqlDatabase& db = connection.Db();
+        db.setDatabaseName(name);
+        db.setConnectOptions(options);
+        if (!db.open())
+            return ProblemOf(db.lastError(), SqlDialect::Sqlite);
+        RecordTable table(db, SqlDialect::Sqlite);
+        bool made = false;
+        if (SqlProblem problem = table.Readable(made))
+            return problem;
+        return made ? work(table) : SqlProblem{};
+    };
+    SqlProblem problem = readWith(path_, QStringLiteral("QSQLITE_OPEN_READONLY;") + BusyTimeout());
+    // A file in WAL mode is read beside its index (-shm), which a folder
+    // that cannot be written cannot hold once the last writer has removed
+    // it. The file alone is then all there is (immutable: read as it stands,
+    // without locks), as long as no log beside it holds records not yet in it.
+    const bool logHolds = QFileInfo(path_ + QStringLiteral("-wal")).size() > 0;
+    if ((problem.kind == SqlProblem::Kind::CannotOpen ||
+         problem.kind == SqlProblem::Kind::IoError || problem.kind == SqlProblem::Kind::Full) &&
+        !logHolds) {
+        QUrl url = QUrl::fromLocalFile(path_);
+        url.setQuery(QStringLiteral("immutable=1"));
+        problem = readWith(url.toString(QUrl::FullyEncoded),
+                           QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    }
+    return problem;
 }

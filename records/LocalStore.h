@@ -33,16 +33,27 @@ public:
     QString Run(const std::function<SqlProblem(RecordTable&)>& work, QString& notice,
                 Durability durability = Durability::Synced);
 
+    // Runs `work`, which only reads, on the file as it is. A file not made
+    // yet holds no records: `work` is not run and nothing is made. A file
+    // that cannot be written (a read-only folder or disk, a full disk) is
+    // read through a connection of its own that writes nothing, and
+    // `notice` says which it is. Returns what to tell the user when `work`
+    // could not be done, else "".
+    QString Read(const std::function<SqlProblem(RecordTable&)>& work, QString& notice);
+
 private:
     SqlProblem RunOnce(const std::function<SqlProblem(RecordTable&)>& work, Durability durability);
     SqlProblem Connect();
     SqlProblem ConnectOnce();
+    // `work` on a connection that only reads, made for it and closed after.
+    SqlProblem ReadOnly(const std::function<SqlProblem(RecordTable&)>& work);
     void Drop();
     // Under a lock beside the file: when the file is still damaged (another
     // program may have set it aside first), moves it and its journal aside.
     // Returns the message for a failure, else ""; `notice` on a move.
     QString SetAside(QString& notice);
     QString Message(const SqlProblem& problem) const;
+    QString Folder() const;
 
     QString path_;
     std::unique_ptr<Connection> connection_;

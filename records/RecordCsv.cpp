@@ -1,7 +1,7 @@
 #include "RecordCsv.h"
 
 #include "CommissioningRecord.h" // OutcomeText
-#include "WholeFile.h"
+#include "SaveWhole.h"
 
 #include <QIODevice>
 #include <QStringList>
@@ -24,12 +24,12 @@ QString TextCell(QString text) {
 namespace RecordCsv {
 
 QString Header() {
-    return QStringLiteral("编号,时间,位号,串口,波特率,站地址,结果,备注,待发送");
+    return QStringLiteral("标识,时间,位号,串口,波特率,站地址,结果,备注,待发送");
 }
 
 QString Row(const RecordSummary& record) {
     return QStringList{
-        QString::number(record.id),
+        ShortIdentity(record.uid),
         record.time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
         TextCell(record.tag),
         TextCell(record.port),

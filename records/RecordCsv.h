@@ -9,7 +9,7 @@ class QIODevice;
 
 // The list of records as CSV, like the tool's other CSV files: UTF-8 with
 // a byte order mark, CR LF line ends, local time.
-//   编号,时间,位号,串口,波特率,站地址,结果,备注,待发送
+//   标识,时间,位号,串口,波特率,站地址,结果,备注,待发送
 namespace RecordCsv {
 
 QString Header();

@@ -3,11 +3,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QUuid>
 #include <optional>
 
 // One line of the list of records: what a technician looks a record up by.
 struct RecordSummary {
-    qint64 id = 0;
+    qint64 id = 0;  // the store's own number
+    QUuid uid;      // its identity (ShortIdentity)
     QDateTime time; // in UTC: shown in local time
     QString tag;
     QString port;

@@ -22,15 +22,21 @@ const QString kRecordColumns =
 struct SchemaStep {
     int version;
     const char* statement;
+    // The column it adds, and the value its older rows get.
+    const char* column;
+    const char* value;
 };
 constexpr SchemaStep kSteps[] = {
-    {2, "ALTER TABLE records ADD COLUMN calibrations TEXT NOT NULL DEFAULT '[]'"},
+    {2, "ALTER TABLE records ADD COLUMN calibrations TEXT NOT NULL DEFAULT '[]'", "calibrations",
+     "'[]'"},
 };
 static_assert(std::size(kSteps) + 1 == RecordTable::kSchemaVersion, "a step for each version");
 
 QString UidText(const QUuid& uid) {
     return uid.toString(QUuid::WithoutBraces);
 }
+
+const QString kNewestFirst = QStringLiteral("ORDER BY r.time_ms DESC, r.id DESC");
 
 QVariant Text(const QByteArray& json) {
     return QString::fromUtf8(json);
@@ -153,8 +159,7 @@ SqlProblem RecordTable::Prepare() {
     if (SqlProblem problem = HasVersionTable(has))
         return problem;
     if (has) {
-        int version = 0;
-        if (SqlProblem problem = Version(version); problem || version == kSchemaVersion)
+        if (SqlProblem problem = Version(version_); problem || version_ == kSchemaVersion)
             return problem;
     }
     // Looked at again under the lock: another program may have made or
@@ -173,7 +178,10 @@ SqlProblem RecordTable::Prepare() {
         int version = 0;
         if (SqlProblem problem = Version(version))
             return problem;
-        return Upgrade(version);
+        if (SqlProblem problem = Upgrade(version))
+            return problem;
+        version_ = kSchemaVersion;
+        return SqlProblem{};
     });
 }
 
@@ -181,10 +189,11 @@ SqlProblem RecordTable::Insert(const CommissioningRecord& record, bool toSend, q
     return InTransaction([&]() -> SqlProblem {
         const QString uid = UidText(record.uid);
         QSqlQuery insert(db_);
-        insert.prepare(QStringLiteral("INSERT INTO records (%1) VALUES "
-                                      "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                                      "ON CONFLICT (uid) DO NOTHING")
-                           .arg(kRecordColumns));
+        if (!insert.prepare(QStringLiteral("INSERT INTO records (%1) VALUES "
+                                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                           "ON CONFLICT (uid) DO NOTHING")
+                                .arg(kRecordColumns)))
+            return ProblemOf(insert.lastError(), dialect_);
         const std::optional<QByteArray> registers = RecordColumns::Registers(record.probeRegisters);
         for (const QVariant& value : {
                  QVariant(uid),
@@ -209,7 +218,8 @@ SqlProblem RecordTable::Insert(const CommissioningRecord& record, bool toSend, q
             return ProblemOf(insert.lastError(), dialect_);
 
         QSqlQuery select(db_);
-        select.prepare(QStringLiteral("SELECT id FROM records WHERE uid = ?"));
+        if (!select.prepare(QStringLiteral("SELECT id FROM records WHERE uid = ?")))
+            return ProblemOf(select.lastError(), dialect_);
         select.addBindValue(uid);
         if (!select.exec())
             return ProblemOf(select.lastError(), dialect_);
@@ -221,8 +231,9 @@ SqlProblem RecordTable::Insert(const CommissioningRecord& record, bool toSend, q
         if (!toSend)
             return {};
         QSqlQuery outbox(db_);
-        outbox.prepare(
-            QStringLiteral("INSERT INTO outbox (uid) VALUES (?) ON CONFLICT DO NOTHING"));
+        if (!outbox.prepare(
+                QStringLiteral("INSERT INTO outbox (uid) VALUES (?) ON CONFLICT DO NOTHING")))
+            return ProblemOf(outbox.lastError(), dialect_);
         outbox.addBindValue(uid);
         if (!outbox.exec())
             return ProblemOf(outbox.lastError(), dialect_);
@@ -230,35 +241,48 @@ SqlProblem RecordTable::Insert(const CommissioningRecord& record, bool toSend, q
     });
 }
 
-SqlProblem RecordTable::List(const RecordFilter& filter, std::vector<RecordSummary>& out) {
+RecordTable::Selection RecordTable::Select(const RecordFilter& filter, Scope scope) const {
+    Selection selection;
     QStringList conditions;
-    QVariantList values;
+    // Only the local file has records waiting to be sent.
+    if (dialect_ == SqlDialect::Sqlite) {
+        selection.from = QStringLiteral("records r LEFT JOIN outbox o ON o.uid = r.uid");
+        selection.waiting = QStringLiteral("o.uid IS NOT NULL");
+    } else {
+        selection.from = QStringLiteral("records r");
+        selection.waiting = QStringLiteral("FALSE");
+    }
+    if (scope == Scope::Waiting)
+        conditions << selection.waiting;
     if (!filter.tagContains.isEmpty()) {
         // LIKE ignores the case of ASCII letters in SQLite; ILIKE is that
         // on the server.
         conditions << (dialect_ == SqlDialect::Sqlite
                            ? QStringLiteral("r.tag LIKE ? ESCAPE '\\'")
                            : QStringLiteral("r.tag ILIKE ? ESCAPE '\\'"));
-        values << ContainsPattern(filter.tagContains);
+        selection.values << ContainsPattern(filter.tagContains);
     }
     if (filter.since) {
         conditions << QStringLiteral("r.time_ms >= ?");
-        values << filter.since->startOfDay().toMSecsSinceEpoch();
+        selection.values << filter.since->startOfDay().toMSecsSinceEpoch();
     }
+    if (!conditions.isEmpty())
+        selection.where = QStringLiteral("WHERE ") + conditions.join(QLatin1String(" AND "));
+    return selection;
+}
+
+SqlProblem RecordTable::List(const RecordFilter& filter, Scope scope,
+                             std::vector<RecordSummary>& out) {
+    const Selection selection = Select(filter, scope);
     QSqlQuery query(db_);
     ForwardOnly(query);
-    // Only the local file has records waiting to be sent.
-    const QString waiting = dialect_ == SqlDialect::Sqlite
-                                ? QStringLiteral("o.uid IS NOT NULL FROM records r "
-                                                 "LEFT JOIN outbox o ON o.uid = r.uid")
-                                : QStringLiteral("FALSE FROM records r");
-    query.prepare(QStringLiteral("SELECT r.id, r.time_ms, r.tag, r.port, r.baud, r.station, "
-                                 "r.ok, r.note, %1 %2 ORDER BY r.time_ms DESC, r.id DESC")
-                      .arg(waiting, conditions.isEmpty()
-                                        ? QString()
-                                        : QStringLiteral("WHERE ") +
-                                              conditions.join(QLatin1String(" AND "))));
-    for (const QVariant& value : values)
+    // A statement the server cannot prepare (its table locked past the
+    // statement timeout) is told as such, not run unprepared.
+    if (!query.prepare(QStringLiteral("SELECT r.id, r.uid, r.time_ms, r.tag, r.port, r.baud, "
+                                      "r.station, r.ok, r.note, %1 FROM %2 %3 %4")
+                           .arg(selection.waiting, selection.from, selection.where, kNewestFirst)))
+        return ProblemOf(query.lastError(), dialect_);
+    for (const QVariant& value : selection.values)
         query.addBindValue(value);
     if (!query.exec())
         return ProblemOf(query.lastError(), dialect_);
@@ -266,26 +290,40 @@ SqlProblem RecordTable::List(const RecordFilter& filter, std::vector<RecordSumma
     while (query.next())
         out.push_back({
             query.value(0).toLongLong(),
-            QDateTime::fromMSecsSinceEpoch(query.value(1).toLongLong(), Qt::UTC),
-            query.value(2).toString(),
+            QUuid::fromString(query.value(1).toString()),
+            QDateTime::fromMSecsSinceEpoch(query.value(2).toLongLong(), Qt::UTC),
             query.value(3).toString(),
-            query.value(4).toInt(),
+            query.value(4).toString(),
             query.value(5).toInt(),
-            query.value(6).toBool(),
-            query.value(7).toString(),
-            query.value(8).toBool(),
+            query.value(6).toInt(),
+            query.value(7).toBool(),
+            query.value(8).toString(),
+            query.value(9).toBool(),
         });
     return ProblemOf(query.lastError(), dialect_);
 }
 
-SqlProblem RecordTable::Records(const QString& where, const QVariantList& values,
-                                std::vector<CommissioningRecord>& out) {
+SqlProblem RecordTable::ListWhole(const RecordFilter& filter, Scope scope,
+                                  std::vector<CommissioningRecord>& out) {
+    const Selection selection = Select(filter, scope);
+    return Records(selection, selection.where + u' ' + kNewestFirst, selection.values, out);
+}
+
+SqlProblem RecordTable::Records(const Selection& selection, const QString& rest,
+                                const QVariantList& values, std::vector<CommissioningRecord>& out) {
     QSqlQuery query(db_);
     ForwardOnly(query);
-    query.prepare(
-        QStringLiteral("SELECT r.id, r.%1 FROM records r %2")
-            .arg(QString(kRecordColumns).replace(QLatin1String(", "), QLatin1String(", r.")),
-                 where));
+    // A file of an older version that this connection may not bring up to
+    // date (read only) is read with the later columns' values for old rows.
+    QString columns = QStringLiteral("r.") + QString(kRecordColumns).replace(QLatin1String(", "),
+                                                                            QLatin1String(", r."));
+    for (const SchemaStep& step : kSteps)
+        if (step.version > version_)
+            columns.replace(QStringLiteral("r.") + QLatin1String(step.column),
+                            QLatin1String(step.value));
+    if (!query.prepare(QStringLiteral("SELECT r.id, %1, %2 FROM %3 %4")
+                           .arg(selection.waiting, columns, selection.from, rest)))
+        return ProblemOf(query.lastError(), dialect_);
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec())
@@ -294,48 +332,61 @@ SqlProblem RecordTable::Records(const QString& where, const QVariantList& values
     while (query.next()) {
         CommissioningRecord record;
         record.id = query.value(0).toLongLong();
-        record.uid = QUuid::fromString(query.value(1).toString());
-        record.time = QDateTime::fromMSecsSinceEpoch(query.value(2).toLongLong(), Qt::UTC);
-        record.port = query.value(3).toString();
-        record.baud = query.value(4).toInt();
-        record.station = query.value(5).toInt();
-        record.tag = query.value(6).toString();
-        record.note = query.value(7).toString();
-        // 8, ok, follows from what was written and read back.
-        record.asFound = RecordColumns::ValuesFrom(query.value(9).toString().toUtf8());
-        record.written = RecordColumns::ValuesFrom(query.value(10).toString().toUtf8());
-        record.asLeft = RecordColumns::ValuesFrom(query.value(11).toString().toUtf8());
-        record.readings = RecordColumns::ReadingsFrom(query.value(12).toString().toUtf8());
-        if (!query.value(13).isNull())
+        record.waiting = query.value(1).toBool();
+        record.uid = QUuid::fromString(query.value(2).toString());
+        record.time = QDateTime::fromMSecsSinceEpoch(query.value(3).toLongLong(), Qt::UTC);
+        record.port = query.value(4).toString();
+        record.baud = query.value(5).toInt();
+        record.station = query.value(6).toInt();
+        record.tag = query.value(7).toString();
+        record.note = query.value(8).toString();
+        // 9, ok, follows from what was written and read back.
+        record.asFound = RecordColumns::ValuesFrom(query.value(10).toString().toUtf8());
+        record.written = RecordColumns::ValuesFrom(query.value(11).toString().toUtf8());
+        record.asLeft = RecordColumns::ValuesFrom(query.value(12).toString().toUtf8());
+        record.readings = RecordColumns::ReadingsFrom(query.value(13).toString().toUtf8());
+        if (!query.value(14).isNull())
             record.probeRegisters =
-                RecordColumns::RegistersFrom(query.value(13).toString().toUtf8());
-        record.ranges = RecordColumns::RangesFrom(query.value(14).toString().toUtf8());
-        record.checks = RecordColumns::ChecksFrom(query.value(15).toString().toUtf8());
-        record.calibrations = RecordColumns::CalibrationsFrom(query.value(16).toString().toUtf8());
+                RecordColumns::RegistersFrom(query.value(14).toString().toUtf8());
+        record.ranges = RecordColumns::RangesFrom(query.value(15).toString().toUtf8());
+        record.checks = RecordColumns::ChecksFrom(query.value(16).toString().toUtf8());
+        record.calibrations = RecordColumns::CalibrationsFrom(query.value(17).toString().toUtf8());
         out.push_back(std::move(record));
     }
     return ProblemOf(query.lastError(), dialect_);
 }
 
-SqlProblem RecordTable::Load(qint64 id, CommissioningRecord& out, bool& found) {
-    std::vector<CommissioningRecord> records;
-    if (SqlProblem problem = Records(QStringLiteral("WHERE r.id = ?"), {id}, records))
-        return problem;
-    found = !records.empty();
-    if (found)
-        out = std::move(records.front());
-    return {};
+SqlProblem RecordTable::Find(const QString& prefix, int limit,
+                             std::vector<CommissioningRecord>& out) {
+    const Selection selection = Select({}, Scope::All);
+    // A whole uid goes by the unique index; a part of one by its first
+    // characters, the same in both dialects (a range on the text would
+    // follow the server's collation, which may skip the dashes).
+    const bool whole = prefix.size() == UidText(QUuid()).size();
+    const QString where = whole
+                              ? QStringLiteral("WHERE r.uid = ?")
+                              : QStringLiteral("WHERE substr(r.uid, 1, %1) = ?").arg(prefix.size());
+    return Records(selection, QStringLiteral("%1 ORDER BY r.uid LIMIT %2").arg(where).arg(limit),
+                   {prefix}, out);
 }
 
 SqlProblem RecordTable::Waiting(std::vector<CommissioningRecord>& out) {
-    return Records(QStringLiteral("JOIN outbox o ON o.uid = r.uid ORDER BY r.id"), {}, out);
+    Selection selection = Select({}, Scope::Waiting);
+    return Records(selection, selection.where + QStringLiteral(" ORDER BY r.id"), {}, out);
 }
 
 SqlProblem RecordTable::MarkSent(const QUuid& uid) {
     QSqlQuery query(db_);
-    query.prepare(QStringLiteral("DELETE FROM outbox WHERE uid = ?"));
+    if (!query.prepare(QStringLiteral("DELETE FROM outbox WHERE uid = ?")))
+        return ProblemOf(query.lastError(), dialect_);
     query.addBindValue(UidText(uid));
     if (!query.exec())
         return ProblemOf(query.lastError(), dialect_);
     return {};
+}
+
+SqlProblem RecordTable::Readable(bool& made) {
+    if (SqlProblem problem = HasVersionTable(made))
+        return problem;
+    return made ? Version(version_) : SqlProblem{};
 }

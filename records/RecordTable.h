@@ -35,16 +35,39 @@ public:
     // the outbox, in the same transaction.
     SqlProblem Insert(const CommissioningRecord& record, bool toSend, qint64& id);
 
-    SqlProblem List(const RecordFilter& filter, std::vector<RecordSummary>& out);
-    // A record by its id here; `found` is false when there is none.
-    SqlProblem Load(qint64 id, CommissioningRecord& out, bool& found);
+    // Which records: every one, or those waiting in the outbox.
+    enum class Scope { All, Waiting };
+
+    // The records the filter finds, newest first, in short or whole.
+    SqlProblem List(const RecordFilter& filter, Scope scope, std::vector<RecordSummary>& out);
+    SqlProblem ListWhole(const RecordFilter& filter, Scope scope,
+                         std::vector<CommissioningRecord>& out);
+    // At most `limit` records whose uid begins with `prefix` (as UidPrefix
+    // gives it), or is it.
+    SqlProblem Find(const QString& prefix, int limit, std::vector<CommissioningRecord>& out);
 
     // The records waiting in the outbox, oldest first.
     SqlProblem Waiting(std::vector<CommissioningRecord>& out);
     // Takes a record out of the outbox once the shared store holds it.
     SqlProblem MarkSent(const QUuid& uid);
 
+    // Whether the tables are there (`made`), without making them: for a
+    // connection that may not write. Refuses tables of a newer version.
+    SqlProblem Readable(bool& made);
+
 private:
+    // Where a list's records come from, their waiting mark, and which.
+    struct Selection {
+        QString from;
+        QString waiting; // a column: true for a record in the outbox
+        QString where;
+        QVariantList values;
+    };
+    Selection Select(const RecordFilter& filter, Scope scope) const;
+    // Whole records of `selection`, `rest` after its FROM (WHERE, ORDER, LIMIT).
+    SqlProblem Records(const Selection& selection, const QString& rest, const QVariantList& values,
+                       std::vector<CommissioningRecord>& out);
+
     void ForwardOnly(QSqlQuery& query) const;
     SqlProblem Exec(const QString& statement);
     SqlProblem InTransaction(const std::function<SqlProblem()>& work);
@@ -52,9 +75,9 @@ private:
     SqlProblem Version(int& version);
     SqlProblem CreateTables();
     SqlProblem Upgrade(int from);
-    SqlProblem Records(const QString& where, const QVariantList& values,
-                       std::vector<CommissioningRecord>& out);
 
     QSqlDatabase db_;
     SqlDialect dialect_;
+    // The version of the tables as last looked at or brought up to date.
+    int version_ = kSchemaVersion;
 };

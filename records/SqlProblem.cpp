@@ -41,13 +41,18 @@ SqlProblem::Kind SqliteKind(int code) {
 }
 
 // PostgreSQL's SQLSTATE: class 08 is the connection, 53100 a full disk on
-// the server, 57P0x the server shutting down.
+// the server, 57P0x the server shutting down, 57014 a statement cancelled
+// (by the statement timeout the store sets), 55P03 a lock not had in time.
 SqlProblem::Kind PostgresKind(const QString& state, QSqlError::ErrorType type) {
     if (type == QSqlError::ConnectionError || state.startsWith(QLatin1String("08")) ||
         state.startsWith(QLatin1String("57P")))
         return SqlProblem::Kind::CannotOpen;
     if (state == QLatin1String("53100"))
         return SqlProblem::Kind::Full;
+    if (state == QLatin1String("57014"))
+        return SqlProblem::Kind::NoAnswer;
+    if (state == QLatin1String("55P03"))
+        return SqlProblem::Kind::Busy;
     return SqlProblem::Kind::Other;
 }
 

@@ -17,6 +17,8 @@ struct SqlProblem {
         Corrupt,     // not a database, or a damaged one
         CannotOpen,  // the file cannot be opened at all, or the server not reached
         NewerSchema, // made by a newer version of the tool
+        NoAnswer,    // the server did not answer within the time allowed
+        Stopped,     // the user stopped the wait (Ctrl+C)
         Other,
     };
     Kind kind = Kind::None;

@@ -1,13 +1,15 @@
 #include "RecordReport.h"
 
+#include "FontChoices.h"
+#include "SaveWhole.h"
 #include "SongTi.h"
-#include "WholeFile.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <algorithm>
 
@@ -25,6 +27,16 @@ constexpr qreal kPaddingMm = 1.5;
 constexpr qreal kLabelMm = 20;
 const QColor kHeaderFill(0xE8, 0xE8, 0xE8);
 const QString kNone = QStringLiteral("—");
+// Ends a text cut for want of room, so that a reader knows there was more.
+const QString kCutMark = QStringLiteral("…[已截断]");
+// The text of a one-line cell shows where a line break was.
+const QString kBreakShown = QStringLiteral(" / ");
+
+// Every kind of line break a technician's text may hold.
+const QRegularExpression& LineBreaks() {
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"));
+    return breaks;
+}
 
 // The windows' face. Unshaped: the CJK faces reach their Latin digits and
 // letters through OpenType substitutions, and the PDF writer's text layer
@@ -33,6 +45,12 @@ const QString kNone = QStringLiteral("—");
 QFont Face(qreal pointSize, bool bold = false) {
     QFont font = SongTi(pointSize, bold);
     font.setStyleStrategy(QFont::PreferNoShaping);
+    // Characters the face lacks (those beyond the basic plane above all,
+    // such as 𠀀 U+20000) come from a face that has them, where one is
+    // installed, before the system's own fallbacks. A list of families is
+    // taken as it stands, without substitutes: they come first, in order.
+    font.setFamilies(QStringList{font.family()} + QFont::substitutes(font.family()) +
+                     FallbackFaces());
     return font;
 }
 
@@ -89,34 +107,36 @@ public:
             y_ += Mm(kRowMm);
     }
 
-    // A label and a text wrapped to the page's width, at most `maxLines`;
-    // the last line ends in "…" when there is more.
+    // A label and a text wrapped to the page's width, its own line breaks
+    // kept, in at most `maxLines` lines; text that does not fit ends in the
+    // cut mark.
     void Paragraph(const QString& label, const QString& text, int maxLines) {
         Label(page_.left(), label);
         p_.setFont(Face(kBodyPt));
         const QFontMetricsF metrics(p_.font());
         const qreal width = page_.width() - Mm(kLabelMm);
-        QTextLayout layout(text.isEmpty() ? kNone : text, p_.font(), p_.device());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
         QStringList lines;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (lines.size() == maxLines - 1) {
-                lines << metrics.elidedText(layout.text().mid(line.textStart()), Qt::ElideRight,
-                                            width);
-                break;
+        bool cut = false;
+        for (const QString& paragraph : (text.isEmpty() ? kNone : text).split(LineBreaks())) {
+            const QStringList wrapped = Wrapped(paragraph, width);
+            for (const QString& line : wrapped) {
+                if (lines.size() == maxLines) {
+                    cut = true;
+                    break;
+                }
+                lines << line;
             }
-            lines << layout.text().mid(line.textStart(), line.textLength());
+            if (cut)
+                break;
         }
-        layout.endLayout();
+        if (cut)
+            lines.back() =
+                FittedTo(lines.back(), width - metrics.horizontalAdvance(kCutMark)) + kCutMark;
         const qreal top = y_ + (Mm(kRowMm) - metrics.height()) / 2;
         for (int i = 0; i < lines.size(); ++i)
             p_.drawText(QRectF(page_.left() + Mm(kLabelMm), top + i * metrics.lineSpacing(), width,
                                metrics.height()),
-                        Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines[i]);
         y_ += std::max(Mm(kRowMm), (top - y_) * 2 + lines.size() * metrics.lineSpacing());
     }
 
@@ -169,8 +189,36 @@ public:
 private:
     static constexpr qreal kFootMm = 24;
 
+    // One line: a line break shown as such, and "…" where it is cut.
     QString Elided(const QString& text, qreal width) const {
-        return QFontMetricsF(p_.font()).elidedText(text, Qt::ElideRight, width);
+        return QFontMetricsF(p_.font()).elidedText(QString(text).replace(LineBreaks(), kBreakShown),
+                                                   Qt::ElideRight, width);
+    }
+
+    // The lines a paragraph without line breaks wraps to at `width`.
+    QStringList Wrapped(const QString& paragraph, qreal width) const {
+        if (paragraph.isEmpty())
+            return {QString()};
+        QTextLayout layout(paragraph, p_.font(), p_.device());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        return lines;
+    }
+
+    // The text shortened at its end until it fits `width`, by whole characters.
+    QString FittedTo(QString text, qreal width) const {
+        const QFontMetricsF metrics(p_.font());
+        while (!text.isEmpty() && metrics.horizontalAdvance(text) > width)
+            text.chop(text.size() > 1 && text.back().isLowSurrogate() ? 2 : 1);
+        return text;
     }
 
     void Line(qreal y, qreal widthMm) {
@@ -309,14 +357,14 @@ void Paint(QPainter& painter, const QRectF& page, const CommissioningRecord& rec
     Sheet sheet(painter, page);
     sheet.Title(QStringLiteral("QX57 温度变送器调试记录"));
     sheet.Facts({
-        {QStringLiteral("记录编号"), record.id > 0 ? QString::number(record.id) : kNone},
+        {QStringLiteral("记录标识"), ShortIdentity(record.uid)},
         {QStringLiteral("时间"),
          record.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-        {QStringLiteral("位号"), record.tag.isEmpty() ? kNone : record.tag},
         {QStringLiteral("结果"), OutcomeText(record.Passed())},
         {QStringLiteral("串口"), QStringLiteral("%1, %2 bps").arg(record.port).arg(record.baud)},
         {QStringLiteral("站地址"), QString::number(record.station)},
     });
+    sheet.Paragraph(QStringLiteral("位号"), record.tag, 2);
     sheet.Paragraph(QStringLiteral("备注"), record.note, 5);
     sheet.Gap(2);
 

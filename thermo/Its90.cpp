@@ -1,5 +1,7 @@
 #include "Its90.h"
 
+#include <algorithm>
+
 #include "Its90Coefficients.h"
 
 #include <cmath>
@@ -71,6 +73,15 @@ const ReferenceFunction& FunctionOf(Type type) {
 
 Span ReferenceRange(Type type) {
     return FunctionOf(type).reference;
+}
+
+Span AnyTypeReferenceRange() {
+    Span any = ReferenceRange(kTypes.front());
+    for (const Type type : kTypes) {
+        any.low = std::min(any.low, ReferenceRange(type).low);
+        any.high = std::max(any.high, ReferenceRange(type).high);
+    }
+    return any;
 }
 
 std::optional<double> Emf(Type type, double celsius) {

@@ -10,6 +10,10 @@ namespace Thermo {
 
 // Where the type's reference function is defined.
 Span ReferenceRange(Type type);
+// Where some type's reference function is defined, -270 to 1820 ℃: no
+// thermocouple of the eight reads outside it (and absolute zero, -273.15 ℃,
+// lies below it).
+Span AnyTypeReferenceRange();
 // E(t) in mV; nullopt outside the reference range.
 std::optional<double> Emf(Type type, double celsius);
 

@@ -1,5 +1,7 @@
 #include "RecordFileHandle.h"
 
+#include "FileProblem.h"
+
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -10,30 +12,7 @@
 namespace {
 
 QString Why(int error) {
-    switch (error) {
-    case ENOSPC:
-        return QStringLiteral("磁盘已满");
-    case EDQUOT:
-        return QStringLiteral("超出磁盘配额");
-    case EFBIG:
-        return QStringLiteral("文件超出允许的大小");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("没有写入权限");
-    case EROFS:
-        return QStringLiteral("磁盘只读");
-    case ENOENT:
-        return QStringLiteral("文件夹不存在");
-    case ENOTDIR:
-        return QStringLiteral("路径中有一段不是文件夹");
-    case EISDIR:
-        return QStringLiteral("这是一个文件夹");
-    case EIO:
-        return QStringLiteral("磁盘读写出错");
-    default:
-        break;
-    }
-    return qt_error_string(error);
+    return FileProblem::SystemErrorText(error);
 }
 
 int Fd(qintptr handle) {

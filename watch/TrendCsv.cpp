@@ -1,6 +1,7 @@
 #include "TrendCsv.h"
 
 #include "Encodings.h"
+#include "FileProblem.h"
 #include "ReplyDecoder.h" // kErrorText
 
 #include <QDateTime>
@@ -35,11 +36,6 @@ private:
     qint64 minute_ = std::numeric_limits<qint64>::min();
     QString prefix_;
 };
-
-// Why a file could not be written; never empty, since empty means success.
-QString Why(const QFileDevice& file) {
-    return file.errorString().isEmpty() ? QStringLiteral("无法写入文件") : file.errorString();
-}
 
 QString RowWith(LocalTimes& times, qint64 timeMs, const TrendCsv::RowCells& cells) {
     QString row = times.Text(timeMs);
@@ -120,15 +116,16 @@ End Write(const TrendReadings& readings, QIODevice& out, const Progress& progres
 
 SaveResult Save(const TrendReadings& readings, const QString& path, const Progress& progress) {
     QSaveFile file(path);
+    // Never empty on failure, since empty means success.
     if (!file.open(QIODevice::WriteOnly))
-        return {End::Failed, Why(file)};
+        return {End::Failed, FileProblem::WhyNotWritten(path, file)};
     if (const End end = Write(readings, file, progress); end != End::Done) {
-        const QString why = end == End::Failed ? Why(file) : QString();
+        const QString why = end == End::Failed ? FileProblem::WhyNotWritten(path, file) : QString();
         file.cancelWriting();
         return {end, why};
     }
     if (!file.commit())
-        return {End::Failed, Why(file)};
+        return {End::Failed, FileProblem::WhyNotWritten(path, file)};
     return {};
 }
 

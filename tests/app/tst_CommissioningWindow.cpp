@@ -250,12 +250,12 @@ private slots:
         Click("cmdSaveRecord");
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 10000);
         const QRegularExpression stored(
-            QStringLiteral("^记录已保存 \\(编号 (\\d+)\\), 结论: 合格$"));
+            QStringLiteral("^记录已保存 \\(标识 ([0-9a-f]{8}-[0-9a-f]{4})\\), 结论: 合格$"));
         const auto match = stored.match(messages.first().text);
         QVERIFY2(match.hasMatch(), qPrintable(messages.first().text));
 
         RecordStore store(dir.filePath(QStringLiteral("data/qx57/records.sqlite")));
-        const LoadResult loaded = store.Load(match.captured(1).toLongLong());
+        const LoadResult loaded = store.Find(match.captured(1));
         QVERIFY2(loaded.record, qPrintable(loaded.message));
         const CommissioningRecord& record = *loaded.record;
         const auto value = [](const std::vector<RecordValue>& values, const QString& key) {

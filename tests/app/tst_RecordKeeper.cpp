@@ -95,14 +95,14 @@ private slots:
         QVERIFY(answers.listed[0].ok);
         QCOMPARE(Tags(answers.listed[0].records), (QStringList{"TT-102", "TT-101"}));
 
-        keeper.Load(answers.stored[0].id);
-        keeper.Load(answers.stored[1].id + 100);
+        keeper.Load(answers.stored[0].uid);
+        keeper.Load(QUuid::createUuid());
         QTRY_COMPARE(answers.loaded.size(), std::size_t(2));
         QVERIFY(answers.loaded[0].record);
         QCOMPARE(answers.loaded[0].record->uid, first.uid);
         QCOMPARE(answers.loaded[0].record->written, first.written);
         QVERIFY(!answers.loaded[1].record);
-        QVERIFY(answers.loaded[1].message.contains(QStringLiteral("没有编号为")));
+        QVERIFY(answers.loaded[1].message.contains(QStringLiteral("没有标识为")));
         QVERIFY(answers.onCallersThread);
     }
 

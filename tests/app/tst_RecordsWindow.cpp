@@ -1,12 +1,15 @@
 // "记录" as a technician uses it, offscreen, on a record file of its own:
-// the list newest first with what waits to be sent, the search by tag, the
-// chosen record's report printed and exported as PDF, the list as CSV, and
-// a store that cannot be reached said plainly.
+// the list newest first, each record by its identity, with what waits to be
+// sent, the search by tag, the chosen record's report printed and exported
+// as PDF, the list as CSV, and a store that cannot be reached said plainly,
+// the records of the local file listed still.
 #include "MessageRecorder.h"
 #include "RecordCsv.h"
 #include "RecordKeeper.h"
 #include "RecordsWindow.h"
 #include "SampleRecord.h"
+#include "SmallDisk.h"
+#include "StoppedDiskRows.h"
 #include "TestFiles.h"
 #include "WindowDriver.h"
 
@@ -20,6 +23,8 @@
 namespace {
 
 const QDateTime kT0(QDate(2026, 3, 1), QTime(0, 30), Qt::UTC);
+// Nothing listens on port 1.
+const QString kUnreachable = QStringLiteral("postgresql://qx57@127.0.0.1:1/records");
 
 // A record of the file: `hours` after kT0; one whose station did not read
 // back as written is "不合格".
@@ -70,13 +75,13 @@ struct Rig {
             texts << Table()->item(row, column)->text();
         return texts;
     }
-    QStringList Tags() { return Column(1); }
+    QStringList Tags() { return Column(2); }
 
     // Clicks the row of `tag`.
     void Choose(const QString& tag) {
         const int row = static_cast<int>(Tags().indexOf(tag));
         QVERIFY2(row >= 0, qPrintable(tag));
-        const QRect cell = Table()->visualItemRect(Table()->item(row, 1));
+        const QRect cell = Table()->visualItemRect(Table()->item(row, 2));
         QTest::mouseClick(Table()->viewport(), Qt::LeftButton, {}, cell.center());
         QVERIFY(Get<QPushButton>("exportPdf")->isEnabled());
     }
@@ -94,6 +99,7 @@ class TestRecordsWindow : public QObject {
 
     QTemporaryDir dir_;
     QString file_;
+    QStringList identities_; // of the records of file_, newest first
 
     std::unique_ptr<Rig> Open() {
         auto rig = std::make_unique<Rig>(QString(), file_);
@@ -108,27 +114,29 @@ private slots:
         RecordStore local(file_);
         for (const CommissioningRecord& record :
              {Made(QStringLiteral("TT-101"), 0), Made(QStringLiteral("TT-102"), 1),
-              Made(QStringLiteral("PT-201"), 2, false)})
+              Made(QStringLiteral("PT-201"), 2, false)}) {
             QCOMPARE(local.Store(record).outcome, StoreResult::Outcome::Stored);
+            identities_.prepend(ShortIdentity(record.uid));
+        }
         // Nothing listens on port 1: the record waits in the file.
-        RecordStore unreachable(std::get<StoreAddress>(ParseStoreAddress(
-                                    QStringLiteral("postgresql://qx57@127.0.0.1:1/records"))),
-                                file_);
-        QCOMPARE(unreachable.Store(Made(QStringLiteral("TT-103"), 3)).outcome,
-                 StoreResult::Outcome::KeptLocally);
+        RecordStore unreachable(std::get<StoreAddress>(ParseStoreAddress(kUnreachable)), file_);
+        const CommissioningRecord waiting = Made(QStringLiteral("TT-103"), 3);
+        QCOMPARE(unreachable.Store(waiting).outcome, StoreResult::Outcome::KeptLocally);
+        identities_.prepend(ShortIdentity(waiting.uid));
     }
 
     void listsNewestFirstWithWhatWaits() {
         const auto rig = Open();
         QCOMPARE(rig->Tags(), (QStringList{"TT-103", "PT-201", "TT-102", "TT-101"}));
+        QCOMPARE(rig->Column(0), identities_);
         // Local time: the test runs in Asia/Shanghai, eight hours from UTC.
-        QCOMPARE(rig->Column(0).last(), kT0.toLocalTime().toString("yyyy-MM-dd HH:mm:ss"));
-        QCOMPARE(rig->Column(2).first(), QStringLiteral("COM1"));
-        QCOMPARE(rig->Column(3).first(), QStringLiteral("9600"));
-        QCOMPARE(rig->Column(4).first(), QStringLiteral("3"));
-        QCOMPARE(rig->Column(5), (QStringList{"合格", "不合格", "合格", "合格"}));
-        QCOMPARE(rig->Column(6).first(), QStringLiteral("更换热电偶后重新调试"));
-        QCOMPARE(rig->Column(7), (QStringList{"待发送", "", "", ""}));
+        QCOMPARE(rig->Column(1).last(), kT0.toLocalTime().toString("yyyy-MM-dd HH:mm:ss"));
+        QCOMPARE(rig->Column(3).first(), QStringLiteral("COM1"));
+        QCOMPARE(rig->Column(4).first(), QStringLiteral("9600"));
+        QCOMPARE(rig->Column(5).first(), QStringLiteral("3"));
+        QCOMPARE(rig->Column(6), (QStringList{"合格", "不合格", "合格", "合格"}));
+        QCOMPARE(rig->Column(7).first(), QStringLiteral("更换热电偶后重新调试"));
+        QCOMPARE(rig->Column(8), (QStringList{"待发送", "", "", ""}));
         QVERIFY2(rig->Status().contains(QStringLiteral("共 4 条记录")), qPrintable(rig->Status()));
         // Nothing chosen, nothing to print.
         QVERIFY(!rig->Get<QPushButton>("print")->isEnabled());
@@ -194,8 +202,9 @@ private slots:
         const QString path = dir_.filePath(QStringLiteral("printed.pdf"));
         rig->printer = [&path] { return new QPdfWriter(path); };
         rig->Click("print");
-        QTRY_VERIFY2(rig->Status().contains(QStringLiteral("已打印记录: PT-201")),
-                     qPrintable(rig->Status()));
+        QTRY_VERIFY2(
+            rig->Status().contains(QStringLiteral("已打印记录 %1 PT-201").arg(identities_[1])),
+            qPrintable(rig->Status()));
         QCOMPARE(rig->printAsked, 2);
         QVERIFY(IsPdf(path));
         QVERIFY(rig->messages.isEmpty());
@@ -232,14 +241,49 @@ private slots:
         QTRY_COMPARE(rig.Tags(), QStringList{"TT-104"});
     }
 
+    // Listing only reads: a record file on a disk turned read-only, or
+    // one that filled up, is listed, and the line under the list says which.
+    void aFolderThatCannotBeWrittenIsStillListed_data() { StoppedDiskRows(); }
+    void aFolderThatCannotBeWrittenIsStillListed() {
+        QFETCH(bool, full);
+        SmallDisk disk(1 << 20);
+        if (!disk.Mounted())
+            QSKIP(qPrintable(disk.Why()));
+        const QString file = disk.Path() + QStringLiteral("/records.sqlite");
+        QCOMPARE(RecordStore(file).Store(Made(QStringLiteral("RO-1"), 0)).outcome,
+                 StoreResult::Outcome::Stored);
+        QVERIFY(disk.StopWrites(full));
+        Rig rig(QString(), file);
+        QTRY_COMPARE(rig.Tags(), QStringList{"RO-1"});
+        QVERIFY2(rig.Status().contains(QStringLiteral("共 1 条记录")) &&
+                     rig.Status().contains(QStringLiteral("只读方式")) &&
+                     rig.Status().contains(SmallDisk::Says(full)) &&
+                     rig.Status().contains(disk.Path()),
+                 qPrintable(rig.Status()));
+        rig.Choose(QStringLiteral("RO-1"));
+        rig.chosenPath = dir_.filePath(QStringLiteral("ro-%1.pdf").arg(full));
+        rig.Click("exportPdf");
+        QTRY_VERIFY(IsPdf(rig.chosenPath));
+        QVERIFY(rig.messages.isEmpty());
+    }
+
     void aStoreThatCannotBeReachedIsSaid() {
-        Rig rig(QStringLiteral("postgresql://qx57@127.0.0.1:1/records"),
-                dir_.filePath(QStringLiteral("unreached/records.sqlite")));
+        Rig rig(kUnreachable, dir_.filePath(QStringLiteral("unreached/records.sqlite")));
         QTRY_VERIFY2(rig.Status().contains(QStringLiteral("无法读取记录")),
                      qPrintable(rig.Status()));
         QVERIFY2(rig.Status().contains(QStringLiteral("记录服务器")), qPrintable(rig.Status()));
         QCOMPARE(rig.Table()->rowCount(), 0);
         QVERIFY(!rig.Get<QPushButton>("exportCsv")->isEnabled());
+
+        // The bench's own records, the one still to be sent marked, and why
+        // the server's are not there.
+        Rig bench(kUnreachable, file_);
+        QTRY_COMPARE(bench.Table()->rowCount(), 4);
+        QCOMPARE(bench.Column(0), identities_);
+        QCOMPARE(bench.Column(8), (QStringList{"待发送", "", "", ""}));
+        QVERIFY2(bench.Status().contains(QStringLiteral("无法连接记录服务器")) &&
+                     bench.Status().contains(QStringLiteral("以下只是本机记录文件")),
+                 qPrintable(bench.Status()));
     }
 };
 

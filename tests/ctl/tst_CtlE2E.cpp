@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,6 +21,16 @@
 namespace {
 
 const QStringList kModule{"--no-drift", "--ch1", "25.8", "--ch2", "-3.5", "--module-temp", "31.5"};
+
+// apply's lines with the identity of the module's record ("记录=3f2a9c1e-4b7d")
+// left out: it differs from run to run (tst_CtlRecords follows it).
+QStringList WithoutRecord(const QStringList& lines) {
+    static const QRegularExpression record(QStringLiteral(" 记录=[0-9a-f]{8}-[0-9a-f]{4}"));
+    QStringList without;
+    for (const QString& line : lines)
+        without << QString(line).remove(record);
+    return without;
+}
 
 // The module on a path of the test's own that can be pointed at another
 // module: a bench where one module is taken off and the next put on.
@@ -293,7 +304,10 @@ void TestCtlE2E::exitCodes() {
           QStringList{"--port", port, "check", "short", "1", "--reference", "30"},
           QStringList{"--port", port, "read", "ch1", "--channel", "1"},
           QStringList{"--port", port, "check", "types", "--channel", "3"},
-          QStringList{"--port", port, "check", "types", "--reference", "warm"}}) {
+          QStringList{"--port", port, "check", "types", "--reference", "warm"},
+          // Beyond every type's reference range, or below absolute zero.
+          QStringList{"--port", port, "check", "types", "--reference", "1e9"},
+          QStringList{"--port", port, "check", "types", "--reference", "-300"}}) {
         const CtlRun run = RunCtl(args);
         QVERIFY2(run.exit == 2, qPrintable(args.join(' ') + ": " + run.Text()));
         QVERIFY(!run.err.isEmpty());
@@ -442,8 +456,9 @@ void TestCtlE2E::applyWritesBaudLastAndVerifies() {
         dir, "[module]\nbaud=19200\ntype1=J\ntype2=T\noffset1=-1.5\noffset2=0.3\nstation=7\n");
     const CtlRun run = RunCtl({"--port", sim.LinkPath(), "apply", profile});
     QCOMPARE(run.exit, 0);
-    QCOMPARE(run.out, QStringList{"通道1类型=J 通道2类型=T 通道1偏移=-1.5 通道2偏移=0.3 站地址=7 "
-                                  "波特率=19200 OK"});
+    QCOMPARE(WithoutRecord(run.out),
+             QStringList{"通道1类型=J 通道2类型=T 通道1偏移=-1.5 通道2偏移=0.3 站地址=7 "
+                         "波特率=19200 OK"});
     // The rate went last: every other write was heard at 9600.
     const int baud = sim.WaitForLine("波特率改为 19200");
     const QStringList log = sim.OutputLines();
@@ -469,8 +484,9 @@ void TestCtlE2E::applyWritesOnlyWhatDiffers() {
     const CtlRun run = RunCtl({"--port", sim.LinkPath(), "apply", profile});
     QCOMPARE(run.exit, 0);
     QCOMPARE(run.err, QStringList{"未改动: 通道1类型=J, 站地址=3"});
-    QCOMPARE(run.out, QStringList{"通道1类型=J 通道2类型=T 通道1偏移=0.5 通道2偏移=0 站地址=3 "
-                                  "波特率=9600 OK"});
+    QCOMPARE(WithoutRecord(run.out),
+             QStringList{"通道1类型=J 通道2类型=T 通道1偏移=0.5 通道2偏移=0 站地址=3 "
+                         "波特率=9600 OK"});
     const QStringList log = sim.OutputLines();
     QCOMPARE(log.filter(" 写 ").size(), 2);
     QCOMPARE(log.filter(" 写 通道2类型=T").size(), 1);
@@ -656,7 +672,8 @@ void TestCtlE2E::applyEachCommissionsModulesOneAfterAnother() {
     QVERIFY(tray.PlugIn(second));
     QVERIFY2(waitLines(2), qPrintable(bench.readAllStandardError()));
     QVERIFY2(Lines(out)[1].startsWith("模块 2: 通道1类型=K"), qPrintable(Lines(out)[1]));
-    QVERIFY2(Lines(out)[1].endsWith("; 已写入: 无; 未写入: 通道1类型, 站地址, 波特率] FAILED"),
+    QVERIFY2(WithoutRecord(Lines(out))[1].endsWith(
+                 "; 已写入: 无; 未写入: 通道1类型, 站地址, 波特率] FAILED"),
              qPrintable(Lines(out)[1]));
 
     // Enter commissions the module in place again, still at --baud; the end
@@ -665,7 +682,7 @@ void TestCtlE2E::applyEachCommissionsModulesOneAfterAnother() {
     bench.write("\n");
     QVERIFY2(waitLines(3), qPrintable(bench.readAllStandardError()));
     QVERIFY2(Lines(out)[2].startsWith("模块 3: 通道1类型=S"), qPrintable(Lines(out)[2]));
-    QVERIFY(Lines(out)[2].endsWith(" 波特率=19200 OK"));
+    QVERIFY(WithoutRecord(Lines(out))[2].endsWith(" 波特率=19200 OK"));
     bench.closeWriteChannel();
     QVERIFY(bench.waitForFinished(10000));
     QCOMPARE(bench.exitCode(), 1); // one module failed
@@ -964,6 +981,19 @@ void TestCtlE2E::checkTypesTellsWhatTheOtherTypesWouldRead() {
     const QJsonObject ch2 = JsonLine(run.out[1]);
     QCOMPARE(ch2.value("channel").toInt(), 2);
     QVERIFY(ch2.value("suggested").isNull());
+
+    // A reference no type can be at is refused with the range there is.
+    for (const auto& [reference, why] :
+         {std::pair{"1e9", "超出各型热电偶的范围"}, std::pair{"-273.15", "超出各型热电偶的范围"},
+          std::pair{"-300", "低于绝对零度"}}) {
+        run = RunCtl({"--port", sim.LinkPath(), "check", "types", "--reference", reference});
+        QCOMPARE(run.exit, 2);
+        QVERIFY2(run.err.value(0).contains(QString::fromUtf8(why)) &&
+                     run.err.value(0).contains("应在 -270 ~ 1820 ℃ 之间"),
+                 qPrintable(run.Text()));
+        QVERIFY(run.out.isEmpty());
+    }
+    QVERIFY(RunCtl({"--port", sim.LinkPath(), "check", "types", "--reference", "-270"}).exit != 2);
 }
 
 void TestCtlE2E::wiringChecks_data() {

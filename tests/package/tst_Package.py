@@ -159,7 +159,9 @@ class Package(unittest.TestCase):
         # The record store: Qt's SQLite driver is a plugin no library links,
         # and its PostgreSQL driver serves a shared store where there is one.
         self.assertIn("libqt6sql6-sqlite", depends)
-        self.assertEqual(self.field("Recommends"), "libqt6sql6-psql")
+        # A face for the characters beyond the CJK faces' plane (the report's
+        # fallback), and the shared store's driver.
+        self.assertEqual(self.field("Recommends"), "fonts-hanazono, libqt6sql6-psql")
         self.assertEqual(self.field("Suggests"), "qt6-wayland")
 
     def test_lintian_pedantic_finds_no_error_or_warning(self):

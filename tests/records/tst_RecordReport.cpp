@@ -5,6 +5,7 @@
 #include "SampleRecord.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -99,8 +100,7 @@ private slots:
 
     void theReportHoldsTheRecord() {
         NEEDS_PDF_READER();
-        CommissioningRecord record = SampleRecord(QStringLiteral("TT-101 一号炉"));
-        record.id = 42;
+        const CommissioningRecord record = SampleRecord(QStringLiteral("TT-101 一号炉"));
         const QString pdf = dir_.filePath(QStringLiteral("报告.pdf"));
         QCOMPARE(RecordReport::WritePdf(record, Fields(), pdf), QString());
         QCOMPARE(PagesOf(pdf), 1);
@@ -108,7 +108,7 @@ private slots:
         for (const QString& expected : {
                  QStringLiteral("QX57 温度变送器调试记录"),
                  QStringLiteral("TT-101 一号炉"),
-                 QStringLiteral("记录编号 42"),
+                 QStringLiteral("记录标识 ") + ShortIdentity(record.uid),
                  QStringLiteral("结果 合格"),
                  QStringLiteral("COM1, 9600 bps"),
                  QStringLiteral("更换热电偶后重新调试"),
@@ -169,11 +169,90 @@ private slots:
                  qPrintable(text));
     }
 
+    // The report shows everything it was given: a note's lines each on
+    // its own, a tag with a line break on its own lines, not over the next
+    // row, and what does not fit cut with a mark.
+    void textKeepsItsLinesAndACutIsMarked() {
+        NEEDS_PDF_READER();
+        CommissioningRecord record = SampleRecord(QStringLiteral("TT-105\n二号炉"));
+        record.note = QStringLiteral("第一行: 热电偶已更换\r\n第二行: 接线端子已紧固\n\n第四行");
+        const QString pdf = dir_.filePath(QStringLiteral("多行.pdf"));
+        QCOMPARE(RecordReport::WritePdf(record, Fields(), pdf), QString());
+        const QStringList lines =
+            Run(Tool("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                .normalized(QString::NormalizationForm_KC)
+                .split(u'\n');
+        const auto lineWith = [&](const QString& text) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].contains(text.normalized(QString::NormalizationForm_KC)))
+                    return i;
+            return -1;
+        };
+        for (const char* line :
+             {"TT-105", "二号炉", "第一行: 热电偶已更换", "第二行: 接线端子已紧固", "第四行"})
+            QVERIFY2(lineWith(QString::fromUtf8(line)) >= 0,
+                     qPrintable(QString::fromUtf8(line) + u'\n' + lines.join(u'\n')));
+        QVERIFY(lineWith(QStringLiteral("TT-105")) < lineWith(QStringLiteral("二号炉")));
+        QVERIFY(lineWith(QStringLiteral("二号炉")) < lineWith(QStringLiteral("第一行")));
+        QVERIFY(lineWith(QStringLiteral("第一行")) < lineWith(QStringLiteral("第二行")));
+        QVERIFY(lineWith(QStringLiteral("第二行")) + 1 < lineWith(QStringLiteral("第四行")));
+        QVERIFY(!TextOf(pdf).contains(QStringLiteral("已截断")));
+
+        // Nine lines for a note of five: the fifth ends in the mark.
+        record.note = QStringList{"一", "二", "三", "四", "五", "六", "七", "八", "九"}.join(u'\n');
+        QCOMPARE(RecordReport::WritePdf(record, Fields(), pdf), QString());
+        const QString text = TextOf(pdf);
+        QVERIFY2(text.contains(
+                     QStringLiteral("五…[已截断]").normalized(QString::NormalizationForm_KC)) &&
+                     !text.contains(QStringLiteral("六")),
+                 qPrintable(text));
+    }
+
+    // Characters the report's face lacks, as 𠀀 (U+20000, beyond the basic
+    // plane), are drawn from a fallback face that has them, embedded beside
+    // the CJK face the rest is drawn in. (Qt's PDF text layer names only
+    // characters of the basic plane, so pdftotext cannot show them.)
+    void charactersTheFaceLacksComeFromAFallback() {
+        NEEDS_PDF_READER();
+        QProcess match;
+        match.start(QStringLiteral("fc-list"),
+                    {QStringLiteral(":charset=20000"), QStringLiteral("family")});
+        if (!match.waitForFinished(20'000) ||
+            !match.readAllStandardOutput().contains(QByteArrayLiteral("HanaMinB")))
+            QSKIP("HanaMinB is not installed (scripts/install-deps installs fonts-hanazono)");
+        CommissioningRecord record = SampleRecord(QStringLiteral("TT-106 𠀀𠀁"));
+        record.note = QStringLiteral("罕用字 𠀀");
+        const QString pdf = dir_.filePath(QStringLiteral("罕用字.pdf"));
+        QCOMPARE(RecordReport::WritePdf(record, Fields(), pdf), QString());
+        const QString text = TextOf(pdf);
+        QVERIFY2(text.contains(QStringLiteral("TT-106")) && text.contains(QStringLiteral("罕用字")),
+                 qPrintable(text));
+        const QStringList fonts = Run(Tool("pdffonts"), {pdf}).split(u'\n').mid(2);
+        QVERIFY2(fonts.filter(QStringLiteral("HanaMinB")).size() == 1 &&
+                     fonts.filter(QStringLiteral("HanaMin")).size() <
+                         fonts.filter(QStringLiteral("yes")).size(),
+                 qPrintable(fonts.join(u'\n')));
+    }
+
+    // Said in the tool's words, naming what stands in the way.
+    void aFileThatCannotBeWrittenSaysWhy_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no such folder")
+            << dir_.filePath(QStringLiteral("nowhere/报告.pdf"))
+            << QStringLiteral("文件夹 %1 不存在")
+                   .arg(QDir::toNativeSeparators(dir_.filePath(QStringLiteral("nowhere"))));
+        QTest::newRow("a folder") << dir_.path() << QStringLiteral("这是一个文件夹");
+        QTest::newRow("a file on the path")
+            << UnwritablePath(dir_, QStringLiteral("报告.pdf")) << QStringLiteral("不是文件夹");
+    }
     void aFileThatCannotBeWrittenSaysWhy() {
-        const QString pdf = UnwritablePath(dir_, QStringLiteral("报告.pdf"));
-        QVERIFY(!RecordReport::WritePdf(SampleRecord(QStringLiteral("TT-104")), Fields(), pdf)
-                     .isEmpty());
-        QVERIFY(!QFile::exists(pdf));
+        QFETCH(QString, path);
+        QFETCH(QString, says);
+        const QString why =
+            RecordReport::WritePdf(SampleRecord(QStringLiteral("TT-104")), Fields(), path);
+        QVERIFY2(why.contains(says), qPrintable(why));
+        QVERIFY(!QFileInfo(path).isFile());
     }
 };
 

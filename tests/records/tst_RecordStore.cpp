@@ -5,6 +5,7 @@
 #include "RecordStore.h"
 #include "SampleRecord.h"
 #include "SmallDisk.h"
+#include "StoppedDiskRows.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -80,14 +81,48 @@ private slots:
         for (CommissioningRecord* record : {&whole, &bare}) {
             const StoreResult stored = store.Store(*record);
             QCOMPARE(stored.outcome, StoreResult::Outcome::Stored);
+            QCOMPARE(stored.uid, record->uid);
             QCOMPARE(stored.message, QString());
-            record->id = stored.id;
-            const LoadResult loaded = store.Load(stored.id);
+            const LoadResult loaded = store.Load(record->uid);
             QVERIFY2(loaded.record, qPrintable(loaded.message));
+            record->id = loaded.record->id;
             QCOMPARE(*loaded.record, *record);
         }
         QVERIFY(whole.id != bare.id);
-        QVERIFY(!store.Load(whole.id + bare.id).record);
+        QVERIFY(!store.Load(QUuid::createUuid()).record);
+    }
+
+    // What a technician types for a record finds it: the short identity the
+    // lists show, more of the uid, any case, with or without dashes.
+    void aRecordIsFoundByItsIdentity_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found"); // the tag, or a part of the message
+        const QString uid = QStringLiteral("3f2a9c1e-4b7d-4c11-8e0f-0123456789ab");
+        QTest::newRow("short identity") << uid.left(13) << "ONE";
+        QTest::newRow("whole uid") << uid << "ONE";
+        QTest::newRow("braces, capitals") << u'{' + uid.toUpper() + u'}' << "ONE";
+        QTest::newRow("no dashes") << QString(uid).remove(u'-').left(16) << "ONE";
+        QTest::newRow("eight digits, two records") << uid.left(8) << "有多条记录";
+        QTest::newRow("no such record") << QStringLiteral("3f2a9c1f") << "没有标识为 3f2a9c1f";
+        QTest::newRow("a store's number") << QStringLiteral("42") << "至少 8 位";
+        QTest::newRow("not hexadecimal") << QStringLiteral("3f2a9c1g") << "至少 8 位";
+    }
+    void aRecordIsFoundByItsIdentity() {
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        RecordStore store(file_);
+        CommissioningRecord one = SampleRecord(QStringLiteral("ONE"));
+        one.uid = QUuid::fromString(QStringLiteral("3f2a9c1e-4b7d-4c11-8e0f-0123456789ab"));
+        CommissioningRecord other = SampleRecord(QStringLiteral("OTHER"));
+        other.uid = QUuid::fromString(QStringLiteral("3f2a9c1e-9999-4c11-8e0f-0123456789ab"));
+        for (const CommissioningRecord& record : {one, other})
+            QCOMPARE(store.Store(record).outcome, StoreResult::Outcome::Stored);
+        QCOMPARE(ShortIdentity(one.uid), QStringLiteral("3f2a9c1e-4b7d"));
+        const LoadResult loaded = store.Find(typed);
+        if (loaded.record)
+            QCOMPARE(loaded.record->tag, found);
+        else
+            QVERIFY2(loaded.message.contains(found), qPrintable(loaded.message));
     }
 
     void tagsAndNotesAreData_data() {
@@ -105,10 +140,11 @@ private slots:
                  StoreResult::Outcome::Stored);
         CommissioningRecord record = SampleRecord(tag);
         record.note = tag + QStringLiteral("\n'; DELETE FROM records; --");
-        const StoreResult stored = store.Store(record);
-        QCOMPARE(stored.outcome, StoreResult::Outcome::Stored);
-        record.id = stored.id;
-        QCOMPARE(*store.Load(stored.id).record, record);
+        QCOMPARE(store.Store(record).outcome, StoreResult::Outcome::Stored);
+        const LoadResult loaded = store.Load(record.uid);
+        QVERIFY(loaded.record);
+        record.id = loaded.record->id;
+        QCOMPARE(*loaded.record, record);
         // Found by itself, and the other record is still there.
         QCOMPARE(Tags(store.List({tag, std::nullopt})), QStringList{tag});
         QCOMPARE(Tags(store.List()).size(), 2);
@@ -117,10 +153,8 @@ private slots:
     void theSameRecordStoredTwiceIsKeptOnce() {
         RecordStore store(file_);
         const CommissioningRecord record = SampleRecord(QStringLiteral("TT-101"));
-        const StoreResult first = store.Store(record);
-        const StoreResult again = store.Store(record);
-        QCOMPARE(again.outcome, StoreResult::Outcome::Stored);
-        QCOMPARE(again.id, first.id);
+        QCOMPARE(store.Store(record).outcome, StoreResult::Outcome::Stored);
+        QCOMPARE(store.Store(record).outcome, StoreResult::Outcome::Stored);
         QCOMPARE(store.List().records.size(), std::size_t(1));
     }
 
@@ -268,66 +302,83 @@ private slots:
         QVERIFY2(stored.message.contains(QStringLiteral("无法建立记录文件夹")) &&
                      stored.message.contains(folder),
                  qPrintable(stored.message));
-        QVERIFY(!store.List().ok);
+        // Nothing there to read.
+        QVERIFY(store.List().records.empty());
     }
 
-    void aReadOnlyFolderGivesAMessageAndKeepsTheFile() {
+    // Reading needs no writing: a list finds nothing where no file is, and
+    // makes none.
+    void aListMakesNoFile() {
+        RecordStore store(file_);
+        const ListResult list = store.List();
+        QVERIFY2(list.ok && list.records.empty() && list.message.isEmpty(),
+                 qPrintable(list.message));
+        QVERIFY(!store.Find(QStringLiteral("3f2a9c1e")).record);
+        QVERIFY(!QFileInfo::exists(QFileInfo(file_).absolutePath()));
+    }
+
+    // A folder turned read-only, or a disk that filled up: nothing can be
+    // stored, and the message says which it is and names the folder; what
+    // the file holds is still listed and found, and the file is left as it was.
+    void aFolderThatCannotBeWrittenIsStillRead_data() {
+        StoppedDiskRows();
+    }
+    void aFolderThatCannotBeWrittenIsStillRead() {
+        QFETCH(bool, full);
+        const QString says = SmallDisk::Says(full);
         SmallDisk disk(1 << 20);
         if (!disk.Mounted())
             QSKIP(qPrintable(disk.Why()));
         const QString path = disk.Path() + QStringLiteral("/records.sqlite");
-        QCOMPARE(RecordStore(path).Store(SampleRecord(QStringLiteral("TT-101"))).outcome,
-                 StoreResult::Outcome::Stored);
+        const CommissioningRecord kept = SampleRecord(QStringLiteral("TT-101"));
+        QCOMPARE(RecordStore(path).Store(kept).outcome, StoreResult::Outcome::Stored);
         const QByteArray before = ReadFile(path);
-        QVERIFY(disk.MakeReadOnly());
+        QVERIFY(disk.StopWrites(full));
 
         RecordStore store(path);
-        const StoreResult stored = store.Store(SampleRecord(QStringLiteral("TT-102")));
+        CommissioningRecord large = SampleRecord(QStringLiteral("TT-102"));
+        large.note = QString(100'000, u'记'); // more than any room the file's log has left
+        const StoreResult stored = store.Store(large);
         QCOMPARE(stored.outcome, StoreResult::Outcome::NotStored);
         QVERIFY2(stored.message.startsWith(QStringLiteral("记录未保存")) &&
-                     stored.message.contains(path),
+                     stored.message.contains(says) && stored.message.contains(disk.Path()),
                  qPrintable(stored.message));
         // Not mistaken for a damaged file.
         QVERIFY2(!stored.message.contains(QStringLiteral("损坏")), qPrintable(stored.message));
+
+        const ListResult list = RecordStore(path).List();
+        QVERIFY2(list.ok, qPrintable(list.message));
+        QCOMPARE(Tags(list), QStringList{"TT-101"});
+        QVERIFY2(list.message.contains(QStringLiteral("只读方式")) && list.message.contains(says) &&
+                     list.message.contains(disk.Path()),
+                 qPrintable(list.message));
+        const LoadResult found = RecordStore(path).Find(ShortIdentity(kept.uid));
+        QVERIFY2(found.record && found.record->tag == QStringLiteral("TT-101"),
+                 qPrintable(found.message));
         QCOMPARE(ReadFile(path), before);
         QCOMPARE(SetAside(disk.Path()), QStringList());
-    }
 
-    void aFullDiskStoresNoPartOfARecord() {
-        SmallDisk disk(1 << 20);
-        if (!disk.Mounted())
-            QSKIP(qPrintable(disk.Why()));
-        const QString path = disk.Path() + QStringLiteral("/records.sqlite");
-        RecordStore store(path);
-        QCOMPARE(store.Store(SampleRecord(QStringLiteral("TT-101"))).outcome,
-                 StoreResult::Outcome::Stored);
-        QVERIFY(disk.Fill(QStringLiteral("filler")));
-
-        // Larger than anything the file's log has room for already.
-        CommissioningRecord large = SampleRecord(QStringLiteral("TT-102"));
-        large.note = QString(100'000, u'记');
-        const StoreResult stored = store.Store(large);
-        QCOMPARE(stored.outcome, StoreResult::Outcome::NotStored);
-        QVERIFY2(stored.message.contains(QStringLiteral("磁盘已满")), qPrintable(stored.message));
-
+        if (!full)
+            return;
+        // Room again: nothing of the record that failed was left behind.
         QVERIFY(QFile::remove(disk.Path() + QStringLiteral("/filler")));
         QCOMPARE(Tags(store.List()), QStringList{"TT-101"});
-        QCOMPARE(SetAside(disk.Path()), QStringList());
-        // Nothing of it was left behind to be mistaken for it.
-        const StoreResult again = store.Store(large);
-        QCOMPARE(again.outcome, StoreResult::Outcome::Stored);
-        large.id = again.id;
-        QCOMPARE(*store.Load(again.id).record, large);
+        QCOMPARE(store.Store(large).outcome, StoreResult::Outcome::Stored);
+        const LoadResult loaded = store.Load(large.uid);
+        QVERIFY(loaded.record);
+        large.id = loaded.record->id;
+        QCOMPARE(*loaded.record, large);
     }
 
     void aHandEditedRowLoadsWhatIsWellFormed() {
         RecordStore store(file_);
-        const StoreResult stored = store.Store(SampleRecord(QStringLiteral("TT-101")));
+        const CommissioningRecord record = SampleRecord(QStringLiteral("TT-101"));
+        store.Store(record);
         Sql(file_, QStringLiteral("UPDATE records SET as_found = "
                                   "'[{\"key\":\"ch1\",\"value\":\"25.3\"},{\"key\":\"ch2\","
                                   "\"value\":5},7,{\"value\":1}]', registers = '[1,2]', "
                                   "checks = 'not json', calibrations = '[{\"channel\":1}]'"));
-        const LoadResult loaded = store.Load(stored.id);
+        const LoadResult loaded = store.Load(record.uid);
         QVERIFY(loaded.record);
         QCOMPARE(loaded.record->asFound, (std::vector<RecordValue>{{QStringLiteral("ch2"), 5}}));
         QVERIFY(!loaded.record->probeRegisters);

@@ -191,6 +191,30 @@ bool PgCluster::Query(const QString& sql, QStringList& rows, QString& why) const
     return true;
 }
 
+std::unique_ptr<QProcess> PgCluster::HoldLock(const QString& table, QString& why) const {
+    auto psql = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), Password());
+    psql->setProcessEnvironment(env);
+    psql->start(bin_ + QStringLiteral("/psql"),
+                {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                 QString::number(port_), QStringLiteral("-U"), kUser, QStringLiteral("-d"),
+                 kDatabase, QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"),
+                 QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1")});
+    psql->write(QStringLiteral("BEGIN; LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE; SELECT 'locked';\n")
+                    .arg(table)
+                    .toUtf8());
+    QByteArray said;
+    while (!said.contains("locked") && psql->waitForReadyRead(30'000))
+        said += psql->readAllStandardOutput();
+    if (!said.contains("locked")) {
+        why = QStringLiteral("psql did not take the lock: %1")
+                  .arg(QString::fromLocal8Bit(psql->readAllStandardError()));
+        return nullptr;
+    }
+    return psql;
+}
+
 QStringList PgCluster::TagCounts(const QString& prefix) const {
     QStringList rows;
     QString why;

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class QProcess;
+
 // A throw-away PostgreSQL server of the system's own packages (Debian's
 // postgresql), in a temporary folder, on a free port of 127.0.0.1, with a
 // database "records" owned by the user "qx57", who logs in by password.
@@ -42,6 +44,12 @@ public:
     // and returns its rows, fields separated by '|'; false and `why` on an
     // error.
     bool Query(const QString& sql, QStringList& rows, QString& why) const;
+    // Another session that takes `LOCK TABLE table IN ACCESS EXCLUSIVE MODE`
+    // in a transaction it keeps open, as a job holding the server's tables
+    // would: until the process returned goes (its input closed). Null and
+    // `why` when the lock was not had.
+    std::unique_ptr<QProcess> HoldLock(const QString& table, QString& why) const;
+
     // "tag|count" for every tag of the server's records that starts with
     // `prefix`, sorted; a failed query is logged and gives none.
     QStringList TagCounts(const QString& prefix) const;

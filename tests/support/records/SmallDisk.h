@@ -23,6 +23,13 @@ public:
     // Mounts it again read-only: writes fail with EROFS, for root too.
     bool MakeReadOnly();
 
+    // The two ways a disk stops taking writes: filled, or made read-only;
+    // false when it did not. And what the tool's messages call each.
+    bool StopWrites(bool full) { return full ? Fill(QStringLiteral("filler")) : MakeReadOnly(); }
+    static QString Says(bool full) {
+        return full ? QStringLiteral("磁盘已满") : QStringLiteral("在只读的磁盘上");
+    }
+
 private:
     QTemporaryDir dir_;
     bool mounted_ = false;
