@@ -207,6 +207,7 @@ CommissioningSession::Record(const QString& tag, const QString& note, const Tren
     record.tag = tag;
     record.note = note;
     PutJobValues(record, {*asFound_, written_, asLeft_, probe_});
+    record.stopped = stopped_;
     for (const FieldFacts& facts : FieldTable()) {
         const auto value = ValueOf(facts.field, values_);
         if (const auto series = SeriesOf(facts.field); value && series)

@@ -286,4 +286,5 @@ void CommissioningJob::Finish(JobResult::End end) {
 
 void PutJobResult(CommissioningRecord& record, const JobResult& result) {
     PutJobValues(record, {result.asFound, result.Sent(), result.asLeft, result.probe});
+    record.stopped = result.end == JobResult::End::Stopped;
 }

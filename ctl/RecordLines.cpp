@@ -49,7 +49,8 @@ QJsonObject RecordJson(const CommissioningRecord& record) {
                        {QStringLiteral("written"), RecordValuesJson(record.written)},
                        {QStringLiteral("as_left"), RecordValuesJson(record.asLeft)},
                        {QStringLiteral("readings"), RecordValuesJson(readings)},
-                       {QStringLiteral("ok"), record.Passed()}};
+                       {QStringLiteral("ok"), record.Passed()},
+                       {QStringLiteral("stopped"), record.stopped}};
 }
 
 QJsonValue IdentityJson(const std::optional<CommissioningRecord>& record) {

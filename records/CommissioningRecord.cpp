@@ -37,7 +37,8 @@ std::optional<QString> UidPrefix(const QString& identity) {
 }
 
 bool CommissioningRecord::Passed() const {
-    return std::all_of(written.begin(), written.end(),
+    return !stopped &&
+           std::all_of(written.begin(), written.end(),
                        [this](const RecordValue& wrote) {
                            return std::find(asLeft.begin(), asLeft.end(), wrote) != asLeft.end();
                        }) &&
@@ -48,6 +49,10 @@ bool CommissioningRecord::Passed() const {
 
 QString OutcomeText(bool passed) {
     return passed ? QStringLiteral("合格") : QStringLiteral("不合格");
+}
+
+QString RecordOutcomeText(const CommissioningRecord& record) {
+    return record.stopped ? QStringLiteral("不合格 (作业中途停止)") : OutcomeText(record.Passed());
 }
 
 QString TrendStateText(TrendState state) {

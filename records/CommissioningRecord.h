@@ -104,6 +104,9 @@ struct CommissioningRecord {
     std::vector<RangeWarning> ranges;
     std::vector<CheckResult> checks;
     std::vector<CalibrationRecord> calibrations;
+    // The commissioning job was stopped (a signal, the tool closed) before it
+    // was done: the record says what it did, and does not pass.
+    bool stopped = false;
 
     // A record with a new unique id, made now.
     static CommissioningRecord New();
@@ -127,6 +130,8 @@ std::optional<QString> UidPrefix(const QString& identity);
 
 // "合格" or "不合格".
 QString OutcomeText(bool passed);
+// The record's outcome: "合格", "不合格", or "不合格 (作业中途停止)".
+QString RecordOutcomeText(const CommissioningRecord& record);
 // "稳定", "未稳定", or "" when the trend was too short to tell.
 QString TrendStateText(TrendState state);
 // The words a range warning is shown with: "", "超出工作范围", "超出类型范围".

@@ -14,7 +14,7 @@ constexpr qint64 kSchemaLockKey = 0x51583537;
 
 const QString kRecordColumns =
     QStringLiteral("uid, time_ms, port, baud, station, tag, note, ok, as_found, written, "
-                   "as_left, readings, registers, ranges, checks, calibrations");
+                   "as_left, readings, registers, ranges, checks, calibrations, stopped");
 
 // What each version after the first adds, in order. Only additions, each
 // with a value for the rows already there: an older record keeps every
@@ -29,6 +29,8 @@ struct SchemaStep {
 constexpr SchemaStep kSteps[] = {
     {2, "ALTER TABLE records ADD COLUMN calibrations TEXT NOT NULL DEFAULT '[]'", "calibrations",
      "'[]'"},
+    {3, "ALTER TABLE records ADD COLUMN stopped BOOLEAN NOT NULL DEFAULT FALSE", "stopped",
+     "FALSE"},
 };
 static_assert(std::size(kSteps) + 1 == RecordTable::kSchemaVersion, "a step for each version");
 
@@ -190,7 +192,7 @@ SqlProblem RecordTable::Insert(const CommissioningRecord& record, bool toSend, q
         const QString uid = UidText(record.uid);
         QSqlQuery insert(db_);
         if (!insert.prepare(QStringLiteral("INSERT INTO records (%1) VALUES "
-                                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                                            "ON CONFLICT (uid) DO NOTHING")
                                 .arg(kRecordColumns)))
             return ProblemOf(insert.lastError(), dialect_);
@@ -212,6 +214,7 @@ SqlProblem RecordTable::Insert(const CommissioningRecord& record, bool toSend, q
                  Text(RecordColumns::Ranges(record.ranges)),
                  Text(RecordColumns::Checks(record.checks)),
                  Text(RecordColumns::Calibrations(record.calibrations)),
+                 QVariant(record.stopped),
              })
             insert.addBindValue(value);
         if (!insert.exec())
@@ -315,8 +318,8 @@ SqlProblem RecordTable::Records(const Selection& selection, const QString& rest,
     ForwardOnly(query);
     // A file of an older version that this connection may not bring up to
     // date (read only) is read with the later columns' values for old rows.
-    QString columns = QStringLiteral("r.") + QString(kRecordColumns).replace(QLatin1String(", "),
-                                                                            QLatin1String(", r."));
+    QString columns = QStringLiteral("r.") +
+                      QString(kRecordColumns).replace(QLatin1String(", "), QLatin1String(", r."));
     for (const SchemaStep& step : kSteps)
         if (step.version > version_)
             columns.replace(QStringLiteral("r.") + QLatin1String(step.column),
@@ -351,6 +354,7 @@ SqlProblem RecordTable::Records(const Selection& selection, const QString& rest,
         record.ranges = RecordColumns::RangesFrom(query.value(15).toString().toUtf8());
         record.checks = RecordColumns::ChecksFrom(query.value(16).toString().toUtf8());
         record.calibrations = RecordColumns::CalibrationsFrom(query.value(17).toString().toUtf8());
+        record.stopped = query.value(18).toBool();
         out.push_back(std::move(record));
     }
     return ProblemOf(query.lastError(), dialect_);

@@ -21,7 +21,7 @@
 // Version 2 added the column records.calibrations.
 class RecordTable {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     RecordTable(QSqlDatabase db, SqlDialect dialect) : db_(std::move(db)), dialect_(dialect) {}
 

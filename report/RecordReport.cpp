@@ -360,7 +360,7 @@ void Paint(QPainter& painter, const QRectF& page, const CommissioningRecord& rec
         {QStringLiteral("记录标识"), ShortIdentity(record.uid)},
         {QStringLiteral("时间"),
          record.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-        {QStringLiteral("结果"), OutcomeText(record.Passed())},
+        {QStringLiteral("结果"), RecordOutcomeText(record)},
         {QStringLiteral("串口"), QStringLiteral("%1, %2 bps").arg(record.port).arg(record.baud)},
         {QStringLiteral("站地址"), QString::number(record.station)},
     });

@@ -327,6 +327,47 @@ private slots:
         QVERIFY2(messages.isEmpty(), qPrintable(messages.Texts().join(u'\n')));
     }
 
+    // Closing the tool during a write job lets the write on the line finish,
+    // writes nothing after it, keeps the record marked stopped, then closes.
+    void closingTheToolDuringAJobStopsBetweenWrites() {
+        QVERIFY(RunJob("cmdReadAll"));
+        const QStringList module = Column(1);
+        // Three writes, each unlike what the module holds.
+        LoadProfile(QStringLiteral("[module]\ntype1 = %1\noffset2 = %2\nstation = %3\n")
+                        .arg(module[3] == "J" ? "K" : "J", module[6] == "1.5" ? "-1.5" : "1.5",
+                             module[7] == "9" ? "8" : "9"));
+        QVERIFY2(sim->SetFaults("delay=400"), qPrintable(sim->ErrorString()));
+        const qsizetype before = WritesHeard().size();
+        Click("cmdWriteDiffering");
+        QTRY_COMPARE_WITH_TIMEOUT(WritesHeard().size(), before + 1, 20000);
+        main->close();
+        QVERIFY(main->isVisible()); // not while the write is on the line
+        QTRY_VERIFY_WITH_TIMEOUT(!main->isVisible(), 20000);
+        QCOMPARE(WritesHeard().size(), before + 1);
+        QVERIFY2(sim->SetFaults(""), qPrintable(sim->ErrorString()));
+        // The record went to the store before the tool closed.
+        main.reset();
+        const ListResult list = RecordStore().List();
+        QVERIFY(!list.records.empty());
+        const LoadResult newest = RecordStore().Load(list.records.front().uid);
+        QVERIFY(newest.record);
+        QVERIFY(newest.record->stopped);
+        QVERIFY(!newest.record->Passed());
+
+        // The tool again, for what follows.
+        main = std::make_unique<frmMain>(*library, DefaultTickCounter());
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        WindowDriver::ChooseInPopup(WindowDriver::Find<QComboBox>(*main, "Combt"),
+                                    module[8] == "9600" ? "9600" : module[8]);
+        QTest::mouseClick(WindowDriver::Find<QPushButton>(*main, "cmdOpenPort"), Qt::LeftButton);
+        QVERIFY(main->oComm()->PortOpen());
+        QTest::mouseClick(WindowDriver::Find<QPushButton>(*main, "cmdRecord"), Qt::LeftButton);
+        window = main->Commissioning();
+        QVERIFY(window);
+        messages.clear();
+    }
+
     // The session may end the tool while a file dialog of this window runs
     // its own event loop: the window outlives that, and the link it used.
     void toolEndsWhileAFileDialogIsOpen() {

@@ -127,6 +127,15 @@ private slots:
         }
         // Nothing more went out after the stop was heard than the request on the line.
         QCOMPARE(sim.OutputLines().filter(" 写 ").size(), written);
+        // The module's record is kept, marked stopped, when the module was read.
+        if (sent > 7) {
+            const CtlRun kept = RunCtl({"--json", "records"});
+            QCOMPARE(kept.exit, 0);
+            QCOMPARE(kept.out.size(), 1);
+            const QJsonObject record = JsonLine(kept.out.value(0));
+            QCOMPARE(record.value("stopped").toBool(), true);
+            QCOMPARE(record.value("ok").toBool(true), false);
+        }
     }
 
     // A second signal ends the tool at once, still saying what it knows: the

@@ -401,16 +401,19 @@ private slots:
         const ListResult list = store.List();
         QCOMPARE(Tags(list), QStringList{"OLD-1"});
         old.id = list.records.front().id;
-        QCOMPARE(*store.Load(old.id).record, old);
+        QCOMPARE(*store.Load(old.uid).record, old);
         QCOMPARE(Sql(file_, QStringLiteral("SELECT max(version) FROM schema_version")),
                  QString::number(RecordTable::kSchemaVersion));
 
         CommissioningRecord calibrated = SampleRecord(QStringLiteral("NEW-1"));
-        const StoreResult stored = store.Store(calibrated);
-        QCOMPARE(stored.outcome, StoreResult::Outcome::Stored);
-        calibrated.id = stored.id;
-        QCOMPARE(*store.Load(stored.id).record, calibrated);
-        QCOMPARE(*store.Load(old.id).record, old);
+        calibrated.stopped = true; // version 3: a job stopped part way
+        QCOMPARE(store.Store(calibrated).outcome, StoreResult::Outcome::Stored);
+        const LoadResult loaded = store.Load(calibrated.uid);
+        QVERIFY2(loaded.record, qPrintable(loaded.message));
+        calibrated.id = loaded.record->id;
+        QCOMPARE(*loaded.record, calibrated);
+        QVERIFY(!loaded.record->Passed());
+        QCOMPARE(*store.Load(old.uid).record, old);
     }
 
     void theWindowAndQx57ctlShareOneFile() {

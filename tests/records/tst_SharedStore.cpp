@@ -302,17 +302,21 @@ private slots:
         QVERIFY2(older->Query(QStringLiteral("SELECT version FROM schema_version ORDER BY 1"), rows,
                               why),
                  qPrintable(why));
-        QCOMPARE(rows, (QStringList{"1", QString::number(RecordTable::kSchemaVersion)}));
+        // Each version's step once, in order.
+        QStringList versions;
+        for (int version = 1; version <= RecordTable::kSchemaVersion; ++version)
+            versions << QString::number(version);
+        QCOMPARE(rows, versions);
 
         RecordStore store(std::get<StoreAddress>(ParseStoreAddress(older->Address())),
                           LocalFile("upgrade-read"));
         const ListResult old = store.List({QStringLiteral("OLD-1"), std::nullopt});
         QCOMPARE(old.records.size(), std::size_t(1));
         first.id = old.records.front().id;
-        QCOMPARE(*store.Load(first.id).record, first);
+        QCOMPARE(*store.Load(first.uid).record, first);
         const ListResult upgraded = store.List({QStringLiteral("UP2-7"), std::nullopt});
         QCOMPARE(upgraded.records.size(), std::size_t(1));
-        const LoadResult loaded = store.Load(upgraded.records.front().id);
+        const LoadResult loaded = store.Load(upgraded.records.front().uid);
         QVERIFY2(loaded.record, qPrintable(loaded.message));
         QCOMPARE(loaded.record->calibrations, SampleRecord(QString()).calibrations);
     }
